@@ -1,0 +1,147 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+temp_dir::temp_dir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/duodigit-test-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    path = tmpl;
+}
+
+static int remove_entry(const char* p, const struct stat*, int, struct FTW*)
+{
+    return ::remove(p);
+}
+
+temp_dir::~temp_dir()
+{
+    ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path << ": " << std::strerror(errno);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return bytes;
+    char block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;)
+        bytes.append(block, got);
+    std::fclose(f);
+    return bytes;
+}
+
+std::string hex_dump(const std::string& bytes)
+{
+    std::string text;
+    char cell[32];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 16 == 0) {
+            std::snprintf(cell, sizeof cell, "%s%04zx:", i ? "\n" : "", i);
+            text += cell;
+        }
+        std::snprintf(cell, sizeof cell, " %02x", static_cast<unsigned char>(bytes[i]));
+        text += cell;
+    }
+    return text.empty() ? "(empty)" : text;
+}
+
+::testing::AssertionResult same_bytes(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "bytes differ\nexpected:\n" << hex_dump(expected)
+                                         << "\nactual:\n" << hex_dump(actual);
+}
+
+int start_in(const std::string& dir, const std::string& program, const run_options& opts,
+             const std::string& capture_dir)
+{
+    for (const auto& d : opts.dirs)
+        ::mkdir((dir + "/" + d).c_str(), 0755);
+    for (const auto& [name, bytes] : opts.files)
+        write_file(dir + "/" + name, bytes);
+
+    std::string out_path = opts.stdout_path.empty() ? capture_dir + "/stdout" : opts.stdout_path;
+    std::string err_path = capture_dir + "/stderr";
+    std::vector<std::string> words{program};
+    words.insert(words.end(), opts.args.begin(), opts.args.end());
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::close(in);
+        ::close(out);
+        ::close(err);
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        if (opts.in_child)
+            opts.in_child();
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+run_result wait_run(int pid, const std::string& dir, const std::string& capture_dir,
+                    const run_options& opts)
+{
+    run_result r;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        r.code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    r.out = read_file(opts.stdout_path.empty() ? capture_dir + "/stdout" : opts.stdout_path);
+    r.err = read_file(capture_dir + "/stderr");
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string p = dir + "/" + e->d_name;
+            struct stat st;
+            if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                r.files[e->d_name] = read_file(p);
+        }
+        ::closedir(d);
+    }
+    return r;
+}
+
+run_result run_in(const std::string& dir, const std::string& program, const run_options& opts)
+{
+    temp_dir capture;
+    int pid = start_in(dir, program, opts, capture.path);
+    return wait_run(pid, dir, capture.path, opts);
+}

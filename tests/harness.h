@@ -1,0 +1,49 @@
+// Runs a built program in a fresh temporary directory and collects what it left.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// A directory of our own under $TMPDIR, removed with everything in it.
+struct temp_dir {
+    std::string path;
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+struct run_options {
+    std::vector<std::string> args{};
+    std::map<std::string, std::string> files{};  // written before the run
+    std::vector<std::string> dirs{};           // directories made before the run
+    std::function<void()> in_child{};          // runs in the child just before exec
+    std::string stdout_path{};                 // stdout to this path instead of a capture file
+};
+
+struct run_result {
+    std::string out, err;                      // standard output and standard error
+    int code = -1;                             // exit code, or -1 when killed
+    int signal = 0;                            // the signal that ended it, if any
+    std::map<std::string, std::string> files;  // every regular file in the directory afterwards
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+std::string hex_dump(const std::string& bytes);
+
+// Runs program in dir (files and dirs of opts made there first).
+run_result run_in(const std::string& dir, const std::string& program, const run_options& opts);
+
+// Starts program in dir and returns its pid; finish with wait_run.
+int start_in(const std::string& dir, const std::string& program, const run_options& opts,
+             const std::string& capture_dir);
+run_result wait_run(int pid, const std::string& dir, const std::string& capture_dir,
+                    const run_options& opts);
+
+// Whole-file comparison that shows both sides as hex on a mismatch.
+::testing::AssertionResult same_bytes(const std::string& expected, const std::string& actual);

@@ -102,6 +102,8 @@ int start_in(const std::string& dir, const std::string& program, const run_optio
         ::close(in);
         ::close(out);
         ::close(err);
+        for (int fd = 3; fd < 1024; ++fd)   // nothing of ours may hold a handle the program needs
+            ::close(fd);
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());
@@ -125,7 +127,8 @@ run_result wait_run(int pid, const std::string& dir, const std::string& capture_
         r.code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         r.signal = WTERMSIG(status);
-    r.out = read_file(opts.stdout_path.empty() ? capture_dir + "/stdout" : opts.stdout_path);
+    if (opts.stdout_path.empty())
+        r.out = read_file(capture_dir + "/stdout");
     r.err = read_file(capture_dir + "/stderr");
     if (DIR* d = ::opendir(dir.c_str())) {
         while (dirent* e = ::readdir(d)) {

@@ -22,7 +22,7 @@ struct run_options {
     std::map<std::string, std::string> files{};  // written before the run
     std::vector<std::string> dirs{};           // directories made before the run
     std::function<void()> in_child{};          // runs in the child just before exec
-    std::string stdout_path{};                 // stdout to this path instead of a capture file
+    std::string stdout_path{};                 // stdout to this path (a device, say); then not captured
 };
 
 struct run_result {

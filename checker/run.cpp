@@ -5,8 +5,6 @@
 #include "scan.h"
 #include "status.h"
 
-#include <string>
-
 text_file ok_file, in_file, out_file;
 
 namespace {
@@ -21,18 +19,15 @@ constexpr code_site at_out_empty{segment, 0x00B9};
 // saw one command line split at bytes up to 32, so "x 7" holds two words.
 char second_word_start(int argc, char** argv)
 {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        line += argv[i];
-        line += ' ';
-    }
     int word = 0;
-    bool in_word = false;
-    for (char ch : line) {
-        bool blank = static_cast<unsigned char>(ch) <= 32;
-        if (!blank && !in_word && ++word == 2)
-            return ch;
-        in_word = !blank;
+    for (int i = 1; i < argc; ++i) {
+        bool in_word = false;       // the arguments stand joined by blanks
+        for (const char* p = argv[i]; *p != 0; ++p) {
+            bool blank = static_cast<unsigned char>(*p) <= 32;
+            if (!blank && !in_word && ++word == 2)
+                return *p;
+            in_word = !blank;
+        }
     }
     return 0;
 }

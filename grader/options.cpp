@@ -1,0 +1,64 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char* const usage_text =
+    "usage: grade [options] -- PROGRAM [ARGS...]\n"
+    "  --cpu SECONDS     CPU time limit per test (default 1)\n"
+    "  --wall SECONDS    wall-clock limit per test (default 3)\n"
+    "  --mem MIB         memory (address space) limit (default 256)\n"
+    "  --fsize MIB       output file size limit (default 1)\n"
+    "  --out DIR         folder for PUNCTAJ.TXT and Borderou.rez (default: a new one)\n"
+    "  --json            print one JSON document instead of the table\n"
+    "  --checker PATH    the checker program (default: the one built with the grader)\n"
+    "  --tests DIR       the test set (default: the bundled one)\n";
+
+static bool positive(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == 0 && value > 0 && value < 1e6;
+}
+
+bool parse_options(int argc, char** argv, options& opts, std::string& why)
+{
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--")
+            break;
+        if (a == "--json") {
+            opts.json = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            why = "unknown option or missing value: " + a;
+            return false;
+        }
+        const char* v = argv[++i];
+        double* number = a == "--cpu" ? &opts.cpu_s : a == "--wall" ? &opts.wall_s
+                       : a == "--mem" ? &opts.mem_mib : a == "--fsize" ? &opts.fsize_mib : nullptr;
+        if (number != nullptr) {
+            if (!positive(v, *number)) {
+                why = a + " takes a positive number, not " + v;
+                return false;
+            }
+        } else if (a == "--out") {
+            opts.out_dir = v;
+        } else if (a == "--checker") {
+            opts.checker = v;
+        } else if (a == "--tests") {
+            opts.tests = v;
+        } else {
+            why = "unknown option: " + a;
+            return false;
+        }
+    }
+    if (i >= argc || i + 1 >= argc) {
+        why = "no program to grade (put it after --)";
+        return false;
+    }
+    opts.program.assign(argv + i + 1, argv + argc);
+    return true;
+}

@@ -1,0 +1,22 @@
+// The grader's command line.
+#pragma once
+#include <string>
+#include <vector>
+
+struct options {
+    double cpu_s = 1.0;
+    double wall_s = 3.0;
+    double mem_mib = 256;
+    double fsize_mib = 1;
+    std::string out_dir;         // empty: a new folder named by the grader
+    bool json = false;
+    std::string checker;         // our checker program
+    std::string tests;           // the test set: folders 0 to 9
+    std::string runner;          // grade-run
+    std::vector<std::string> program;   // the submission and its arguments
+};
+
+// Parses argv into opts; on a mistake returns false and sets why.
+bool parse_options(int argc, char** argv, options& opts, std::string& why);
+
+extern const char* const usage_text;

@@ -1,0 +1,189 @@
+// The grader end to end: contestant programs of every kind, graded on the bundled test set.
+#include "harness.h"
+
+#include <dirent.h>
+#include <regex>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+const std::string grade = GRADE_BIN, contestant = CONTESTANT_BIN, solver = DUODIGIT_BIN, tests = TESTSET_DIR;
+
+struct graded {
+    run_result run;
+    int total = -1;
+    std::string isolation;
+    std::vector<std::string> verdicts;
+};
+
+graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
+{
+    run_options o{.args = {"--json", "--out", dir / "results"}};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    if (hide_bwrap)
+        o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
+    graded g;
+    g.run = run_in(dir.path, grade, o);
+    std::smatch m;
+    if (std::regex_search(g.run.out, m, std::regex("\"total\": (\\d+)")))
+        g.total = std::stoi(m[1]);
+    if (std::regex_search(g.run.out, m, std::regex("\"isolation\": \"(\\w+)\"")))
+        g.isolation = m[1];
+    std::regex verdict("\"verdict\": \"([a-z -]+)\"");
+    for (std::sregex_iterator it(g.run.out.begin(), g.run.out.end(), verdict), end; it != end; ++it)
+        g.verdicts.push_back((*it)[1]);
+    return g;
+}
+
+bool sandbox_here()
+{
+    static const bool yes = [] {
+        temp_dir dir;
+        return grade_json(dir, {"--", solver}).isolation == "bubblewrap";
+    }();
+    return yes;
+}
+
+struct mode_case {
+    const char* mode;
+    std::vector<std::string> options;
+    int total;
+    std::set<std::string> verdicts;    // every test's verdict is one of these
+};
+
+void PrintTo(const mode_case& c, std::ostream* os)
+{
+    *os << c.mode;
+}
+
+const mode_case mode_cases[] = {
+    {"right", {}, 100, {"accepted"}},
+    {"blanks", {}, 100, {"accepted"}},
+    {"none", {}, 40, {"wrong", "accepted"}},
+    {"trailing_wrong", {}, 70, {"partial", "accepted"}},
+    {"cpu", {"--cpu", "0.5"}, 0, {"time limit"}},
+    {"sleep", {"--wall", "0.3"}, 0, {"wall limit"}},
+    {"crash", {}, 0, {"run-time error"}},
+    {"stdout", {}, 0, {"no output"}},
+    {"flood", {}, 0, {"output limit"}},
+    {"memory", {"--mem", "64"}, 0, {"memory limit"}},
+};
+
+class GradeMode : public ::testing::TestWithParam<mode_case> {};
+
+TEST_P(GradeMode, TotalAndVerdicts)
+{
+    const mode_case& c = GetParam();
+    temp_dir dir;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--", contestant, c.mode});
+    graded g = grade_json(dir, args);
+    EXPECT_EQ(g.run.code, 0) << g.run.err;
+    EXPECT_EQ(g.total, c.total) << g.run.out;
+    ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
+    for (const std::string& v : g.verdicts)
+        EXPECT_TRUE(c.verdicts.count(v)) << v << "\n" << g.run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GradeMode, ::testing::ValuesIn(mode_cases),
+                         [](const auto& info) { return std::string(info.param.mode); });
+
+TEST(Grade, ReferenceSolverFillsTheReportFiles)
+{
+    temp_dir dir;
+    graded g = grade_json(dir, {"--", solver});
+    EXPECT_EQ(g.total, 100) << g.run.out << g.run.err;
+    std::string list, sheet = "Problema Numere Duodigit\r\n";
+    for (int k = 0; k <= 9; ++k) {
+        list += "10 " + std::to_string(k) + "\r\n";
+        sheet += "Test " + std::to_string(k) + " puncte   10 puncte\r\n";
+    }
+    EXPECT_TRUE(same_bytes(list, read_file(dir / "results/PUNCTAJ.TXT")));
+    EXPECT_TRUE(same_bytes(sheet, read_file(dir / "results/Borderou.rez")));
+    // nothing else is left in the results folder
+    int entries = 0;
+    if (DIR* d = ::opendir((dir / "results").c_str())) {
+        while (dirent* e = ::readdir(d))
+            entries += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    EXPECT_EQ(entries, 2);
+}
+
+// Processes whose command line holds marker, anywhere on the machine.
+int survivors(const std::string& marker)
+{
+    int found = 0;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (dirent* e = ::readdir(proc)) {
+            std::string cmdline = read_file(std::string("/proc/") + e->d_name + "/cmdline");
+            for (char& ch : cmdline)
+                if (ch == 0)
+                    ch = ' ';
+            found += cmdline.find(marker) != std::string::npos;
+        }
+        ::closedir(proc);
+    }
+    return found;
+}
+
+TEST(Grade, NothingTheContestantStartedSurvives)
+{
+    for (bool hide_bwrap : {false, true}) {
+        SCOPED_TRACE(hide_bwrap ? "limits only" : "sandbox if it can be had");
+        std::string marker = "marker-" + std::to_string(::getpid()) + (hide_bwrap ? "-bare" : "-box");
+        temp_dir dir;
+        graded g = grade_json(dir, {"--", contestant, "setsid", marker}, hide_bwrap);
+        EXPECT_EQ(g.total, 100) << g.run.out << g.run.err;
+        EXPECT_EQ(survivors(marker), 0);
+        if (hide_bwrap) {
+            EXPECT_EQ(g.isolation, "none");
+            EXPECT_NE(g.run.err.find("warning: no sandbox"), std::string::npos) << g.run.err;
+        }
+    }
+}
+
+TEST(Grade, ContestantCannotSeeTheExpectedAnswers)
+{
+    if (!sandbox_here())
+        GTEST_SKIP() << "no bubblewrap sandbox on this machine: the test set is readable without one";
+    temp_dir dir;
+    graded g = grade_json(dir, {"--", contestant, "peek", tests});
+    EXPECT_EQ(g.total, 100) << g.run.out;
+    EXPECT_EQ(g.isolation, "bubblewrap");
+}
+
+TEST(Grade, FailuresThatAreNotTheContestants)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"bad option value", {"--cpu", "x", "--", solver}, 2, "--cpu"},
+        {"no program", {"--json"}, 2, "no program"},
+        {"checker missing", {"--checker", "/nonexistent/checker", "--", solver}, 2, "checker not found"},
+        {"test set missing", {"--tests", "/nonexistent", "--", solver}, 2, "no test set"},
+        {"checker fails", {"--checker", "/bin/false", "--", solver}, 1, "grading failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        run_result r = run_in(dir.path, grade, {.args = c.args});
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+TEST(Grade, TableOnStandardOutput)
+{
+    temp_dir dir;
+    run_result r = run_in(dir.path, grade, {.args = {"--out", dir / "results", "--", solver}});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("total 100 of 100"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("999999991"), std::string::npos) << r.out;
+}
+
+} // namespace

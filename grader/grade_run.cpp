@@ -1,16 +1,24 @@
-// grade-run CPU_MS WALL_MS MEM_BYTES FSIZE_BYTES -- PROGRAM [ARGS...]
-// Runs one contestant program under limits, as nobody when started as root, and
-// writes what it measured of the contestant alone to descriptor 3:
+// grade-run: runs contestant programs under limits, as nobody when started as root,
+// and reports what it measured of the contestant alone on descriptor 3, one line a run:
 //   "status S cpu_us C wall_us W maxrss_kib M timed_out T exec_errno E\n"
-// A failed exec adds a line of its own, with its errno, before that one.
+//
+//   grade-run CPU_MS WALL_MS MEM_BYTES FSIZE_BYTES -- PROGRAM [ARGS...]
+//       one run in the current directory.
+//   grade-run --serve CPU_MS WALL_MS MEM_BYTES FSIZE_BYTES -- PROGRAM [ARGS...]
+//       inside a sandbox of its own: one run per directory named on descriptor 4, and
+//       after each, every other process of the sandbox killed.
+//   grade-run --probe
+//       exits 0: the grader asking whether a sandbox can start us.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -19,7 +27,13 @@
 namespace {
 
 constexpr int report_fd = 3;
+constexpr int command_fd = 4;
 constexpr uid_t nobody = 65534;
+
+struct limits {
+    long long cpu_ms, wall_ms;
+    rlim_t mem, fsize;
+};
 
 volatile sig_atomic_t timed_out = 0;
 volatile pid_t contestant = 0;
@@ -44,9 +58,127 @@ long long now_us()
     return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
 
+void set_timer(long long ms)
+{
+    struct itimerval timer = {};
+    timer.it_value.tv_sec = ms / 1000;
+    timer.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+// One run of the program in the current directory, reported on report_fd.
+void run_one(const limits& lim, char** program)
+{
+    timed_out = 0;
+    long long start = now_us();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000);
+        set_limit(RLIMIT_CPU, cpu_s, cpu_s + 1);
+        set_limit(RLIMIT_AS, lim.mem, lim.mem);
+        set_limit(RLIMIT_FSIZE, lim.fsize, lim.fsize);
+        set_limit(RLIMIT_CORE, 0, 0);
+        // Contestant code never runs as root.
+        if (::geteuid() == 0) {
+            set_limit(RLIMIT_NPROC, 64, 64);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(126);
+        }
+        ::execv(program[0], program);
+        dprintf(report_fd, "status 0 cpu_us 0 wall_us 0 maxrss_kib 0 timed_out 0 exec_errno %d\n", errno);
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        dprintf(report_fd, "status 0 cpu_us 0 wall_us 0 maxrss_kib 0 timed_out 0 exec_errno %d\n", errno);
+        return;
+    }
+    contestant = pid;
+    ::setpgid(pid, pid);     // both sides, so that the group exists before any kill
+    set_timer(lim.wall_ms);
+
+    int status = 0;
+    struct rusage ru = {};
+    while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+    }
+    long long wall = now_us() - start;
+    set_timer(0);
+    contestant = 0;
+    ::kill(-pid, SIGKILL);   // whatever it left in its group goes with it
+    long long cpu = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
+    dprintf(report_fd, "status %d cpu_us %lld wall_us %lld maxrss_kib %ld timed_out %d exec_errno 0\n", status, cpu,
+            wall, ru.ru_maxrss, static_cast<int>(timed_out));
+}
+
+// True while a process of the sandbox other than its init and us is alive.
+bool others_alive()
+{
+    bool alive = false;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return false;
+    while (dirent* e = ::readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (*end != 0 || pid <= 1 || pid == ::getpid())
+            continue;
+        char path[64], stat[512] = {};
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ssize_t got = ::read(fd, stat, sizeof stat - 1);
+        ::close(fd);
+        const char* close_paren = got > 0 ? std::strrchr(stat, ')') : nullptr;
+        if (close_paren && close_paren[1] == ' ' && close_paren[2] != 'Z' && close_paren[2] != 'X')
+            alive = true;
+    }
+    ::closedir(proc);
+    return alive;
+}
+
+// Ends everything the last contestant started, setsid or not: in our own PID
+// namespace, kill(-1) reaches every process but its init and ourselves.
+void clear_sandbox()
+{
+    for (int round = 0; round < 1000; ++round) {
+        ::kill(-1, SIGKILL);
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        if (!others_alive())
+            return;
+        struct timespec pause = {0, 200000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+void serve(const limits& lim, char** program)
+{
+    std::string pending;
+    char block[512];
+    for (;;) {
+        std::size_t eol;
+        while ((eol = pending.find('\n')) == std::string::npos) {
+            ssize_t got = ::read(command_fd, block, sizeof block);
+            if (got <= 0)
+                return;
+            pending.append(block, static_cast<std::size_t>(got));
+        }
+        std::string dir = pending.substr(0, eol);
+        pending.erase(0, eol + 1);
+        if (::chdir(dir.c_str()) != 0) {
+            dprintf(report_fd, "status 0 cpu_us 0 wall_us 0 maxrss_kib 0 timed_out 0 exec_errno %d\n", errno);
+            continue;
+        }
+        run_one(lim, program);
+        clear_sandbox();
+        dprintf(report_fd, "done\n");
+    }
+}
+
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: grade-run CPU_MS WALL_MS MEM_BYTES FSIZE_BYTES -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: grade-run [--serve] CPU_MS WALL_MS MEM_BYTES FSIZE_BYTES -- PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
@@ -55,59 +187,27 @@ long long now_us()
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--probe") == 0)
-        return 0;       // the grader asking whether a sandbox can start us
-    if (argc < 7 || std::strcmp(argv[5], "--") != 0)
+        return 0;
+    bool serving = argc > 1 && std::strcmp(argv[1], "--serve") == 0;
+    char** a = argv + (serving ? 1 : 0);
+    if (argc - (serving ? 1 : 0) < 7 || std::strcmp(a[5], "--") != 0)
         usage();
-    long long cpu_ms = std::atoll(argv[1]), wall_ms = std::atoll(argv[2]);
-    rlim_t mem = std::strtoull(argv[3], nullptr, 10), fsize = std::strtoull(argv[4], nullptr, 10);
+    limits lim = {std::atoll(a[1]), std::atoll(a[2]), std::strtoull(a[3], nullptr, 10),
+                  std::strtoull(a[4], nullptr, 10)};
     if (::fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0)
         usage();
-
-    long long start = now_us();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        rlim_t cpu_s = static_cast<rlim_t>((cpu_ms + 999) / 1000);
-        set_limit(RLIMIT_CPU, cpu_s, cpu_s + 1);
-        set_limit(RLIMIT_AS, mem, mem);
-        set_limit(RLIMIT_FSIZE, fsize, fsize);
-        set_limit(RLIMIT_CORE, 0, 0);
-        // Contestant code never runs as root.
-        if (::geteuid() == 0) {
-            set_limit(RLIMIT_NPROC, 64, 64);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-                ::_exit(126);
-        }
-        ::execv(argv[6], argv + 6);
-        int err = errno;
-        dprintf(report_fd, "status 0 cpu_us 0 wall_us 0 maxrss_kib 0 timed_out 0 exec_errno %d\n", err);
-        ::_exit(127);
-    }
-    if (pid < 0)
-        return 1;
-    contestant = pid;
-    ::setpgid(pid, pid);     // both sides, so that the group exists before any kill
-
     struct sigaction sa = {};
     sa.sa_handler = on_alarm;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGALRM, &sa, nullptr);
-    struct itimerval timer = {};
-    timer.it_value.tv_sec = wall_ms / 1000;
-    timer.it_value.tv_usec = static_cast<suseconds_t>(wall_ms % 1000 * 1000);
-    ::setitimer(ITIMER_REAL, &timer, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 
-    int status = 0;
-    struct rusage ru = {};
-    while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+    if (serving) {
+        if (::fcntl(command_fd, F_SETFD, FD_CLOEXEC) != 0)
+            usage();
+        serve(lim, a + 6);
+    } else {
+        run_one(lim, a + 6);
     }
-    long long wall = now_us() - start;
-    timer = {};
-    ::setitimer(ITIMER_REAL, &timer, nullptr);
-    ::kill(-pid, SIGKILL);   // whatever it left in its group goes with it
-
-    long long cpu = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
-    dprintf(report_fd, "status %d cpu_us %lld wall_us %lld maxrss_kib %ld timed_out %d exec_errno 0\n", status, cpu,
-            wall, ru.ru_maxrss, static_cast<int>(timed_out));
     return 0;
 }

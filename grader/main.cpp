@@ -295,6 +295,13 @@ int main(int argc, char** argv)
     std::string base = base_name;
     ::chmod(base.c_str(), 0711);    // nobody may pass through to its own folder, but not look around
 
+    sandbox box;
+    box.iso = iso;
+    box.runner = runner;
+    box.base = base;
+    box.program = program;
+    box.lim = lim;
+
     bool progress = ::isatty(2) != 0;
     bool grading_failed = false;
     std::vector<test_result> results;
@@ -314,7 +321,7 @@ int main(int argc, char** argv)
         if (::geteuid() == 0 && ::chown(work.c_str(), nobody, nobody) != 0)
             give_up("cannot hand " + work + " to nobody");
 
-        measured m = run_contestant(iso, runner, work, program, lim);
+        measured m = run_test(box, std::to_string(k));
         r.cpu_s = static_cast<double>(m.cpu_us) / 1e6;
         r.wall_s = static_cast<double>(m.wall_us) / 1e6;
         r.mem_kib = m.maxrss_kib;
@@ -361,6 +368,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "test %d: %s, %d points\n", k, r.verdict.c_str(), r.points);
         results.push_back(r);
     }
+    stop_sandbox(box);
     remove_tree(base);
 
     int total = 0;

@@ -19,14 +19,13 @@
 
 namespace {
 
-constexpr int report_fd = 3;
+constexpr int report_fd = 3, command_fd = 4;
 
-// Inside the sandbox everything of ours stands under one folder; bwrap would make
-// the folders above a path of the host for root alone.
+// Inside the sandbox everything of ours stands under one folder: bwrap would make
+// the folders above a host path for root alone.
 const std::string box_runner = "/grade/run", box_program = "/grade/program", box_work = "/grade/work";
 
-std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string& runner, const std::string& work,
-                                     const std::string& program)
+std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string& runner)
 {
     std::vector<std::string> w = {bwrap, "--unshare-pid", "--unshare-net", "--unshare-ipc", "--unshare-uts",
                                   "--die-with-parent", "--new-session"};
@@ -37,12 +36,8 @@ std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string
     w.insert(w.end(), {"--ro-bind", "/usr", "/usr"});
     for (const char* dir : {"/lib", "/lib64", "/lib32", "/bin"})
         w.insert(w.end(), {"--ro-bind-try", dir, dir});
-    w.insert(w.end(), {"--perms", "0755", "--dir", "/grade", "--ro-bind", runner, box_runner});
-    if (!program.empty())
-        w.insert(w.end(), {"--ro-bind", program, box_program});
-    if (!work.empty())
-        w.insert(w.end(), {"--bind", work, box_work, "--chdir", box_work});
-    w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--"});
+    w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "0755", "--dir", "/grade",
+                       "--ro-bind", runner, box_runner});
     return w;
 }
 
@@ -55,8 +50,36 @@ std::vector<char*> as_argv(std::vector<std::string>& words)
     return argv;
 }
 
-// Kills and reaps every process that has become our child: what a contestant
-// left running, setsid or not, once its parents are gone.
+// Starts words in a process group of its own, standard files on /dev/null, with
+// report on descriptor 3 and commands (if any) on 4.
+pid_t start(std::vector<std::string>& words, const std::string& dir, int report, int commands)
+{
+    pid_t pid = ::fork();
+    if (pid != 0) {
+        if (pid > 0)
+            ::setpgid(pid, pid);
+        return pid;
+    }
+    ::setpgid(0, 0);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    int moved = commands >= 0 ? ::fcntl(commands, F_DUPFD, 10) : -1;
+    ::dup2(report, report_fd);
+    if (moved >= 0)
+        ::dup2(moved, command_fd);
+    for (int fd = moved >= 0 ? command_fd + 1 : report_fd + 1; fd < 1024; ++fd)
+        ::close(fd);
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0)
+        ::_exit(126);
+    auto argv = as_argv(words);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Kills and reaps every process that has become our child: what a contestant left
+// running, setsid or not, once its parents are gone.
 void kill_leftovers()
 {
 #ifdef __linux__
@@ -94,21 +117,75 @@ void kill_leftovers()
 #endif
 }
 
-[[noreturn]] void exec_child(std::vector<std::string>& words, const std::string& work, int report)
+// Reads report lines into m until "done" or the end; false when grade-run hung.
+bool read_report(int fd, std::string& pending, long long backstop_ms, measured& m)
 {
-    ::setpgid(0, 0);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::dup2(report, report_fd);
-    for (int fd = report_fd + 1; fd < 1024; ++fd)
-        ::close(fd);
-    if (!work.empty() && ::chdir(work.c_str()) != 0)
-        ::_exit(126);
-    auto argv = as_argv(words);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    char block[512];
+    for (;;) {
+        std::size_t eol;
+        while ((eol = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            if (line == "done")
+                return true;
+            int timed_out = 0, exec_errno = 0;
+            if (std::sscanf(line.c_str(),
+                            "status %d cpu_us %lld wall_us %lld maxrss_kib %ld timed_out %d exec_errno %d",
+                            &m.status, &m.cpu_us, &m.wall_us, &m.maxrss_kib, &timed_out, &exec_errno) == 6) {
+                m.reported = true;
+                m.timed_out = m.timed_out || timed_out != 0;
+                if (exec_errno != 0)
+                    m.exec_errno = exec_errno;
+            }
+        }
+        struct pollfd p = {fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(backstop_ms));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got <= 0)
+            return true;
+        pending.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+std::vector<std::string> runner_words(const std::string& runner, const limits& lim, bool serve)
+{
+    std::vector<std::string> w = {runner};
+    if (serve)
+        w.push_back("--serve");
+    w.insert(w.end(), {std::to_string(lim.cpu_ms), std::to_string(lim.wall_ms), std::to_string(lim.mem_bytes),
+                       std::to_string(lim.fsize_bytes), "--"});
+    return w;
+}
+
+bool start_sandbox(sandbox& box)
+{
+    int to_box[2], from_box[2];
+    if (::pipe(to_box) != 0)
+        return false;
+    if (::pipe(from_box) != 0) {
+        ::close(to_box[0]);
+        ::close(to_box[1]);
+        return false;
+    }
+    auto words = bwrap_words(find_on_path("bwrap"), box.runner);
+    words.insert(words.end(), {"--ro-bind", box.program[0], box_program, "--bind", box.base, box_work, "--"});
+    auto serve = runner_words(box_runner, box.lim, true);
+    words.insert(words.end(), serve.begin(), serve.end());
+    words.push_back(box_program);
+    words.insert(words.end(), box.program.begin() + 1, box.program.end());
+    ::fcntl(to_box[1], F_SETFD, FD_CLOEXEC);
+    ::fcntl(from_box[0], F_SETFD, FD_CLOEXEC);
+    box.pid = start(words, "", from_box[1], to_box[0]);
+    ::close(to_box[0]);
+    ::close(from_box[1]);
+    box.commands = to_box[1];
+    box.reports = from_box[0];
+    box.pending.clear();
+    return box.pid > 0;
 }
 
 } // namespace
@@ -139,78 +216,63 @@ isolation probe_isolation(const std::string& runner, std::string& why)
         why = "bwrap (Debian package bubblewrap) is not installed";
         return isolation::none;
     }
-    auto words = bwrap_words(bwrap, runner, "", "");
-    words.insert(words.end(), {box_runner, "--probe"});
-    pid_t pid = ::fork();
-    if (pid == 0)
-        exec_child(words, "", 2);
+    auto words = bwrap_words(bwrap, runner);
+    words.insert(words.end(), {"--", box_runner, "--probe"});
+    pid_t pid = start(words, "", 2, -1);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         why = "bwrap may not make namespaces here";
         return isolation::none;
     }
     return isolation::bubblewrap;
 }
 
-measured run_contestant(isolation iso, const std::string& runner, const std::string& work,
-                        const std::vector<std::string>& program, const limits& lim)
+void stop_sandbox(sandbox& box)
 {
-    std::vector<std::string> words;
-    bool boxed = iso == isolation::bubblewrap;
-    if (boxed)
-        words = bwrap_words(find_on_path("bwrap"), runner, work, program[0]);
-    words.insert(words.end(), {boxed ? box_runner : runner, std::to_string(lim.cpu_ms), std::to_string(lim.wall_ms),
-                               std::to_string(lim.mem_bytes), std::to_string(lim.fsize_bytes), "--"});
-    words.push_back(boxed ? box_program : program[0]);
-    words.insert(words.end(), program.begin() + 1, program.end());
+    if (box.pid <= 0)
+        return;
+    ::close(box.commands);
+    ::close(box.reports);
+    ::kill(-box.pid, SIGKILL);
+    while (::waitpid(box.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    box.pid = -1;
+    kill_leftovers();
+}
 
-    int pipe_fds[2];
+measured run_test(sandbox& box, const std::string& name)
+{
     measured m;
-    if (::pipe(pipe_fds) != 0)
-        return m;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipe_fds[0]);
-        exec_child(words, work, pipe_fds[1]);
-    }
-    ::close(pipe_fds[1]);
-    ::setpgid(pid, pid);
-
     // grade-run keeps the wall limit itself; this is only a backstop should it hang.
-    std::string report;
-    long long backstop_ms = lim.wall_ms + 10000;
-    struct pollfd p = {pipe_fds[0], POLLIN, 0};
-    for (;;) {
-        int ready = ::poll(&p, 1, static_cast<int>(backstop_ms));
-        if (ready == 0) {
-            ::kill(-pid, SIGKILL);
-            break;
-        }
-        if (ready < 0 && errno == EINTR)
-            continue;
-        char block[512];
-        ssize_t got = ::read(pipe_fds[0], block, sizeof block);
-        if (got <= 0)
-            break;
-        report.append(block, static_cast<std::size_t>(got));
+    long long backstop_ms = box.lim.wall_ms + 10000;
+    if (box.iso == isolation::bubblewrap) {
+        if (box.pid <= 0 && !start_sandbox(box))
+            return m;
+        std::string line = box_work + "/" + name + "\n";
+        bool sent = ::write(box.commands, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        if (!sent || !read_report(box.reports, box.pending, backstop_ms, m) || !m.reported)
+            stop_sandbox(box);      // a sandbox that failed once is not trusted again
+        return m;
     }
-    ::close(pipe_fds[0]);
-    ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return m;
+    auto words = runner_words(box.runner, box.lim, false);
+    words.insert(words.end(), box.program.begin(), box.program.end());
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    pid_t pid = start(words, box.base + "/" + name, fds[1], -1);
+    ::close(fds[1]);
+    std::string pending;
+    read_report(fds[0], pending, backstop_ms, m);
+    ::close(fds[0]);
+    if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
     kill_leftovers();
-
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        int timed_out = 0, exec_errno = 0;
-        if (std::sscanf(line.c_str(), "status %d cpu_us %lld wall_us %lld maxrss_kib %ld timed_out %d exec_errno %d",
-                        &m.status, &m.cpu_us, &m.wall_us, &m.maxrss_kib, &timed_out, &exec_errno) == 6) {
-            m.reported = true;
-            m.timed_out = m.timed_out || timed_out != 0;
-            if (exec_errno != 0)
-                m.exec_errno = exec_errno;
-        }
-    }
     return m;
 }

@@ -1,7 +1,9 @@
-// Running one contestant program: in bubblewrap when it can be had, under limits
-// always, and with nothing it started left behind afterwards.
+// Running the contestant program: inside one bubblewrap sandbox for the whole grading
+// when it can be had, under limits always, and with nothing it started left behind
+// after each test.
 #pragma once
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct limits {
@@ -24,15 +26,28 @@ struct measured {
 
 enum class isolation { bubblewrap, none };
 
+struct sandbox {
+    isolation iso = isolation::none;
+    std::string runner;                 // grade-run
+    std::string base;                   // holds one work folder per test
+    std::vector<std::string> program;   // the submission and its arguments
+    limits lim{};
+    pid_t pid = -1;                     // the running sandbox, if any
+    int commands = -1, reports = -1;    // pipes to and from grade-run inside it
+    std::string pending;                // report text read past the last line
+};
+
 // Makes the grader the reaper of every orphan below it.
 void become_subreaper();
 
 // bubblewrap when bwrap exists and may make namespaces here; why says otherwise.
 isolation probe_isolation(const std::string& runner, std::string& why);
 
-// Runs program in work (an absolute path) under lim and returns what was measured.
-measured run_contestant(isolation iso, const std::string& runner, const std::string& work,
-                        const std::vector<std::string>& program, const limits& lim);
+// Runs the program in base/name, a folder the caller has made.
+measured run_test(sandbox& box, const std::string& name);
+
+// Ends the sandbox, if one runs.
+void stop_sandbox(sandbox& box);
 
 // Full path of an executable found on PATH, or "".
 std::string find_on_path(const std::string& name);

@@ -120,8 +120,7 @@ void open_memory(text_file& f, const void* data, std::size_t len, std::size_t ch
     f.chunk = std::clamp<std::size_t>(chunk, 1, block_size);
 }
 
-// Writes out what f holds; a short write is a full disk.
-static void flush(text_file& f)
+void write_out(text_file& f)
 {
     const unsigned char* p = f.buf;
     std::size_t left = f.pos;
@@ -146,7 +145,7 @@ void close(text_file& f)
         return;
     }
     if (f.mode == file_mode::output)
-        flush(f);
+        write_out(f);
     if (f.fd >= 0 && ::close(f.fd) != 0)
         set_io_status(dos_error(errno));
     reset(f, -1, file_mode::closed);
@@ -167,7 +166,7 @@ void write_text(text_file& f, std::string_view text)
         f.pos = static_cast<std::uint16_t>(f.pos + n);
         text.remove_prefix(n);
         if (f.pos == block_size) {
-            flush(f);
+            write_out(f);
             if (io_status != 0)
                 return;
         }
@@ -195,7 +194,7 @@ void end_line(text_file& f)
 {
     write_text(f, "\r\n");     // DOS line end, which every harness of the task expects
     if (f.device && io_status == 0 && f.mode == file_mode::output)
-        flush(f);
+        write_out(f);
 }
 
 static bool refill(text_file& f)
@@ -240,11 +239,4 @@ int peek_byte(text_file& f)
 void take_byte(text_file& f)
 {
     ++f.pos;
-}
-
-[[noreturn]] void end_run(int code)
-{
-    if (std_output.pos > 0)
-        flush(std_output);
-    std::_Exit(code);
 }

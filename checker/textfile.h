@@ -59,5 +59,9 @@ void end_line(text_file& f);
 int peek_byte(text_file& f);
 void take_byte(text_file& f);
 
-// Writes standard output out and ends the program with code.
+// Writes out the text f holds; a short write is a full disk (101).
+void write_out(text_file& f);
+
+// Writes standard output out and ends the program with code: the one place where
+// the checker's process ends (in end_run.cpp, so that a fuzz target can stand in).
 [[noreturn]] void end_run(int code);

@@ -347,20 +347,22 @@ int main(int argc, char** argv)
             ::unlink((out_dir + "/" + name).c_str());
 
         int points = 0;
-        if (!limit.empty()) {
+        bool judged = code == 0 && parse_verdict(said, k, message, points);
+        if (!judged && !(code == 106 && limit.empty())) {
+            // The report files lack this test: the jury's problem, whatever the run did.
+            r.verdict = "grading failure";
+            r.message = "checker exit code " + std::to_string(code) + ": " + trim(said);
+        } else if (!limit.empty()) {
             r.verdict = limit;
             r.message = limit_message;
-        } else if (code == 0 && parse_verdict(said, k, message, points)) {
+        } else if (judged) {
             r.points = points;
             r.message = message;
             r.verdict = points == 10 ? "accepted" : points == 5 ? "partial"
                       : message == "Fisier de iesire absent" ? "no output" : "wrong";
-        } else if (code == 106) {
+        } else {
             r.verdict = "malformed output";
             r.message = trim(said);
-        } else {
-            r.verdict = "grading failure";
-            r.message = "checker exit code " + std::to_string(code) + ": " + trim(said);
         }
         if (r.verdict == "grading failure")
             grading_failed = true;

@@ -2,7 +2,6 @@
 #include "harness.h"
 
 #include <dirent.h>
-#include <regex>
 #include <set>
 #include <unistd.h>
 
@@ -17,6 +16,21 @@ struct graded {
     std::vector<std::string> verdicts;
 };
 
+// Every value that follows key in the JSON text, up to its closing quote or comma.
+std::vector<std::string> values_of(const std::string& json, const std::string& key)
+{
+    std::vector<std::string> found;
+    std::string head = "\"" + key + "\": ";
+    for (std::size_t at = json.find(head); at != std::string::npos; at = json.find(head, at + 1)) {
+        std::size_t from = at + head.size();
+        bool quoted = from < json.size() && json[from] == '"';
+        from += quoted;
+        std::size_t to = json.find_first_of(quoted ? "\"" : ",\n}", from);
+        found.push_back(json.substr(from, to - from));
+    }
+    return found;
+}
+
 graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
 {
     run_options o{.args = {"--json", "--out", dir / "results"}};
@@ -25,14 +39,12 @@ graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_
         o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
     graded g;
     g.run = run_in(dir.path, grade, o);
-    std::smatch m;
-    if (std::regex_search(g.run.out, m, std::regex("\"total\": (\\d+)")))
-        g.total = std::stoi(m[1]);
-    if (std::regex_search(g.run.out, m, std::regex("\"isolation\": \"(\\w+)\"")))
-        g.isolation = m[1];
-    std::regex verdict("\"verdict\": \"([a-z -]+)\"");
-    for (std::sregex_iterator it(g.run.out.begin(), g.run.out.end(), verdict), end; it != end; ++it)
-        g.verdicts.push_back((*it)[1]);
+    auto total = values_of(g.run.out, "total"), iso = values_of(g.run.out, "isolation");
+    if (total.size() == 1)
+        g.total = std::stoi(total[0]);
+    if (iso.size() == 1)
+        g.isolation = iso[0];
+    g.verdicts = values_of(g.run.out, "verdict");
     return g;
 }
 
@@ -167,6 +179,7 @@ TEST(Grade, FailuresThatAreNotTheContestants)
         {"checker missing", {"--checker", "/nonexistent/checker", "--", solver}, 2, "checker not found"},
         {"test set missing", {"--tests", "/nonexistent", "--", solver}, 2, "no test set"},
         {"checker fails", {"--checker", "/bin/false", "--", solver}, 1, "grading failed"},
+        {"checker fails after a limit", {"--checker", "/bin/false", "--", contestant, "crash"}, 1, "grading failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,16 +75,35 @@ void close_if_open(text_file& f)
     std::longjmp(back, 1);
 }
 
+// The program works in the current folder: each run goes into a private one and
+// back, so that libFuzzer's relative corpus paths keep their meaning.
+char work_dir[] = "/tmp/fuzz-checker-XXXXXX";
+int home_fd = -1;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static char dir[] = "/tmp/fuzz-checker-XXXXXX";
-    if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0)
+    home_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home_fd < 0 || ::mkdtemp(work_dir) == nullptr)
         std::abort();
     return 0;
 }
 
+struct in_work_dir {
+    in_work_dir()
+    {
+        if (::chdir(work_dir) != 0)
+            std::abort();
+    }
+    ~in_work_dir()
+    {
+        if (::fchdir(home_fd) != 0)
+            std::abort();
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    in_work_dir here;
     std::vector<std::string> parts(1);
     for (std::size_t i = 0; i < size; ++i) {
         if (i + 2 < size && data[i] == 0xFF && data[i + 1] == 0x00 && data[i + 2] == 0xFF && parts.size() < 4) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,16 +65,35 @@ std::string slurp(const char* name)
 
 } // namespace
 
+// The program works in the current folder: each run goes into a private one and
+// back, so that libFuzzer's relative corpus paths keep their meaning.
+char work_dir[] = "/tmp/fuzz-solver-XXXXXX";
+int home_fd = -1;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static char dir[] = "/tmp/fuzz-solver-XXXXXX";
-    if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0)
+    home_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home_fd < 0 || ::mkdtemp(work_dir) == nullptr)
         std::abort();
     return 0;
 }
 
+struct in_work_dir {
+    in_work_dir()
+    {
+        if (::chdir(work_dir) != 0)
+            std::abort();
+    }
+    ~in_work_dir()
+    {
+        if (::fchdir(home_fd) != 0)
+            std::abort();
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    in_work_dir here;
     in_source src = source_from_memory(data, size);
     std::uint32_t nr = 0;
     if (!read_n(src, nr))

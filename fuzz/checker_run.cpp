@@ -5,6 +5,7 @@
 #include "report.h"
 #include "run.h"
 #include "status.h"
+#include "work_dir.h"
 
 #include <csetjmp>
 #include <cstddef>
@@ -75,31 +76,11 @@ void close_if_open(text_file& f)
     std::longjmp(back, 1);
 }
 
-// The program works in the current folder: each run goes into a private one and
-// back, so that libFuzzer's relative corpus paths keep their meaning.
-char work_dir[] = "/tmp/fuzz-checker-XXXXXX";
-int home_fd = -1;
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    home_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (home_fd < 0 || ::mkdtemp(work_dir) == nullptr)
-        std::abort();
+    make_work_dir();
     return 0;
 }
-
-struct in_work_dir {
-    in_work_dir()
-    {
-        if (::chdir(work_dir) != 0)
-            std::abort();
-    }
-    ~in_work_dir()
-    {
-        if (::fchdir(home_fd) != 0)
-            std::abort();
-    }
-};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -9,13 +9,14 @@
 //       after each, every other process of the sandbox killed.
 //   grade-run --probe
 //       exits 0: the grader asking whether a sandbox can start us.
+#include "processes.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <string>
@@ -114,26 +115,10 @@ void run_one(const limits& lim, char** program)
 bool others_alive()
 {
     bool alive = false;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return false;
-    while (dirent* e = ::readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (*end != 0 || pid <= 1 || pid == ::getpid())
-            continue;
-        char path[64], stat[512] = {};
-        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ssize_t got = ::read(fd, stat, sizeof stat - 1);
-        ::close(fd);
-        const char* close_paren = got > 0 ? std::strrchr(stat, ')') : nullptr;
-        if (close_paren && close_paren[1] == ' ' && close_paren[2] != 'Z' && close_paren[2] != 'X')
+    for_each_process([&](const process_entry& p) {
+        if (p.pid > 1 && p.pid != ::getpid() && p.state != 'Z' && p.state != 'X')
             alive = true;
-    }
-    ::closedir(proc);
+    });
     return alive;
 }
 

@@ -1,12 +1,13 @@
 #include "sandbox.h"
 
+#include "processes.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sstream>
@@ -85,28 +86,12 @@ void kill_leftovers()
 #ifdef __linux__
     for (int round = 0; round < 200; ++round) {
         bool found = false;
-        if (DIR* proc = ::opendir("/proc")) {
-            while (dirent* e = ::readdir(proc)) {
-                char* end = nullptr;
-                long pid = std::strtol(e->d_name, &end, 10);
-                if (*end != 0 || pid <= 0)
-                    continue;
-                char path[64], stat[512] = {};
-                std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-                int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                ssize_t got = ::read(fd, stat, sizeof stat - 1);
-                ::close(fd);
-                const char* close_paren = got > 0 ? std::strrchr(stat, ')') : nullptr;
-                long ppid = 0;
-                if (close_paren && std::sscanf(close_paren + 1, " %*c %ld", &ppid) == 1 && ppid == ::getpid()) {
-                    ::kill(static_cast<pid_t>(pid), SIGKILL);
-                    found = true;
-                }
+        for_each_process([&](const process_entry& p) {
+            if (p.ppid == ::getpid()) {
+                ::kill(p.pid, SIGKILL);
+                found = true;
             }
-            ::closedir(proc);
-        }
+        });
         while (::waitpid(-1, nullptr, WNOHANG) > 0)
             found = true;
         if (!found)

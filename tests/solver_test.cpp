@@ -1,5 +1,6 @@
 // The solver end to end: whole answer files, exit codes and standard error.
 #include "harness.h"
+#include "two_runs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -132,44 +133,6 @@ TEST(Solver, AnswerThatCannotBeWrittenIsAFailure)
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find("duodigit.out"), std::string::npos) << r.err;
     }
-}
-
-// The answer for every N in a range, made without the solver's loop: all 2,916
-// two-run numbers up to the bound, then the smallest one that N divides.
-struct two_run {
-    std::uint32_t value;
-    int m, s, n, t;
-};
-
-const std::vector<two_run>& all_two_runs()
-{
-    static const std::vector<two_run> all = [] {
-        std::vector<two_run> v;
-        for (int len = 2; len <= 9; ++len)
-            for (int m = 1; m < len; ++m)
-                for (int s = 1; s <= 9; ++s)
-                    for (int t = 0; t <= 9; ++t) {
-                        if (s == t)
-                            continue;
-                        std::uint32_t x = 0;
-                        for (int k = 0; k < len; ++k)
-                            x = x * 10 + static_cast<std::uint32_t>(k < m ? s : t);
-                        v.push_back({x, m, s, len - m, t});
-                    }
-        std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.value < b.value; });
-        return v;
-    }();
-    return all;
-}
-
-// The table covers every length up to 9 digits; the bound then cuts 99999999t for t = 1..8.
-std::string expected_answer(std::uint32_t n)
-{
-    for (const two_run& r : all_two_runs())
-        if (r.value <= 999'999'990 && r.value % n == 0)
-            return std::to_string(r.m) + " " + std::to_string(r.s) + " " + std::to_string(r.n) +
-                   " " + std::to_string(r.t);
-    return "-1";
 }
 
 TEST(SolverSweep, TwoRunTableIsComplete)

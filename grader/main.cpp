@@ -301,6 +301,14 @@ int main(int argc, char** argv)
     box.base = base;
     box.program = program;
     box.lim = lim;
+    if (iso == isolation::none && ::geteuid() == 0) {
+        // nobody may not reach the program where it lies; it runs a copy of ours instead
+        std::string image, copy = base + "/program";
+        if (!read_whole(program[0], image, std::size_t{1} << 31) || !write_whole(copy, image, 0755) ||
+            ::chmod(copy.c_str(), 0755) != 0)
+            give_up("cannot copy " + program[0] + " for nobody to run");
+        box.program[0] = copy;
+    }
 
     bool progress = ::isatty(2) != 0;
     bool grading_failed = false;

@@ -2,6 +2,7 @@
 #include "harness.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <set>
 #include <unistd.h>
 
@@ -154,6 +155,18 @@ TEST(Grade, NothingTheContestantStartedSurvives)
             EXPECT_NE(g.run.err.find("warning: no sandbox"), std::string::npos) << g.run.err;
         }
     }
+}
+
+TEST(Grade, WithoutSandboxRunsAProgramFromAFolderNobodyMayEnter)
+{
+    temp_dir dir, hidden;
+    ASSERT_EQ(::chmod(hidden.path.c_str(), 0700), 0);
+    std::string copy = hidden / "contestant";
+    write_file(copy, read_file(contestant));
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    graded g = grade_json(dir, {"--", copy, "right"}, true);
+    EXPECT_EQ(g.isolation, "none");
+    EXPECT_EQ(g.total, 100) << g.run.out << g.run.err;
 }
 
 TEST(Grade, ContestantCannotSeeTheExpectedAnswers)

@@ -1,0 +1,19 @@
+// Whole files in and out, and folders removed, for the grader.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+// Reads a regular file, never through a link and never blocking on a FIFO (the
+// contestant may leave either); at most a little more than most bytes.
+bool read_whole(const std::string& path, std::string& bytes, std::size_t most = 1 << 20);
+
+bool write_whole(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+
+void remove_tree(const std::string& path);
+
+// The real path, or "" when there is none.
+std::string absolute(const std::string& path);
+
+// Without trailing blanks and line ends.
+std::string trim(std::string s);

@@ -1,0 +1,26 @@
+// One test from start to verdict: the contestant's run, its output judged by our
+// checker in the results folder, and the verdict from both.
+#pragma once
+#include "sandbox.h"
+
+#include <string>
+
+struct test_result {
+    int test = 0;
+    std::string n;               // N as the test's input gives it
+    std::string verdict;
+    int points = 0;
+    double cpu_s = 0, wall_s = 0;
+    long mem_kib = 0;
+    std::string message;
+};
+
+struct grading {
+    std::string checker;         // our checker program
+    std::string tests;           // the test set's folder
+    std::string out_dir;         // where PUNCTAJ.TXT and Borderou.rez build up
+    limits lim;
+};
+
+// Grades test k; false, with why, when the test cannot even be set up.
+bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::string& why);

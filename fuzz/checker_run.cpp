@@ -123,9 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         close_if_open(*f);
     ::close(capture);
 
-    bool exists = false;
-    std::string out = slurp("stdout.txt", exists), list = slurp("PUNCTAJ.TXT", exists),
-                sheet = slurp("Borderou.rez", exists);
+    bool out_exists = false, list_exists = false, sheet_exists = false;
+    std::string out = slurp("stdout.txt", out_exists), list = slurp("PUNCTAJ.TXT", list_exists),
+                sheet = slurp("Borderou.rez", sheet_exists);
+    // Every run gets past the report preparation, which opens or creates both files.
+    if (!list_exists || !sheet_exists)
+        broken("a report file is missing after the run");
     std::string old_list = list_before ? after_cut(parts[2]) : "";
     std::string old_sheet = sheet_before ? after_cut(parts[3]) : "";
     if (exit_code == 106) {

@@ -117,7 +117,10 @@ int main(int argc, char** argv)
     work_base = base;
     ::chmod(base.c_str(), 0711);    // nobody may pass through to its own folder, but not look around
 
+    // A source is built first; when that fails, no test runs and each gets the
+    // compiler's verdict.
     build_report build;
+    std::string not_run;
     sandbox box;
     if (lang != nullptr) {
         char build_name[] = "/tmp/grade-build-XXXXXX";
@@ -134,28 +137,11 @@ int main(int argc, char** argv)
         if (!write_whole(build.file, c.message))
             give_up("cannot write " + build.file);
         if (!c.ok)
-            program.clear();    // nothing to run: every test gets the compiler's verdict
-        else
-            program = {c.program};
+            not_run = c.summary;
+        program = {c.program};
         box.name = lang->program;
         for (const std::string& word : lang->interpreter)
             box.interpreter.push_back("/usr/bin/" + word);
-        if (!c.ok) {
-            std::vector<test_result> results;
-            for (int k : test_ids) {
-                test_result r;
-                if (!record_unrun({checker, tests, out_dir, lim}, k, "compilation error", c.summary, r, why))
-                    give_up(why);
-                results.push_back(r);
-            }
-            remove_tree(base);
-            remove_tree(build_base);
-            if (opts.json)
-                print_json(results, 0, 10 * static_cast<int>(results.size()), iso, out_dir, build);
-            else
-                print_table(results, 0, 10 * static_cast<int>(results.size()), build);
-            return 0;
-        }
     }
 
     grading g = {checker, tests, out_dir, lim};
@@ -164,7 +150,7 @@ int main(int argc, char** argv)
     box.base = base;
     box.program = program;
     box.lim = lim;
-    if (iso == isolation::none && ::geteuid() == 0) {
+    if (not_run.empty() && iso == isolation::none && ::geteuid() == 0) {
         // nobody may not reach the program where it lies; it runs a copy of ours instead
         std::string image, copy = base + "/" + box.name;
         if (!read_whole(program[0], image, std::size_t{1} << 31) || !write_whole(copy, image, 0755) ||
@@ -178,7 +164,9 @@ int main(int argc, char** argv)
     std::vector<test_result> results;
     for (int k : test_ids) {
         test_result r;
-        if (!grade_test(box, g, k, r, why))
+        bool set_up = not_run.empty() ? grade_test(box, g, k, r, why)
+                                      : record_unrun(g, k, "compilation error", not_run, r, why);
+        if (!set_up)
             give_up(why);
         if (r.verdict == "grading failure")
             grading_failed = true;

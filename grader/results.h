@@ -6,4 +6,5 @@
 #include <vector>
 
 void print_table(const std::vector<test_result>& results, int total, int max);
-void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const std::string& out);
+void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const char* limits,
+                const std::string& out);

@@ -57,6 +57,8 @@ std::string compile_message(const std::string& json)
 graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
 {
     run_options o{.args = {"--json", "--out", dir / "results"}};
+    if (hide_bwrap)
+        o.args.push_back("--no-sandbox");
     o.args.insert(o.args.end(), args.begin(), args.end());
     if (hide_bwrap)
         o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
@@ -245,11 +247,15 @@ TEST(Grade, FailuresThatAreNotTheContestants)
         {"test set missing", {"--tests", "/nonexistent", "--", solver}, 2, "no test set"},
         {"checker fails", {"--checker", "/bin/false", "--", solver}, 1, "grading failed"},
         {"checker fails after a limit", {"--checker", "/bin/false", "--", contestant, "crash"}, 1, "grading failed"},
+        {"no bwrap and no --no-sandbox", {"--", solver}, 2, "Debian package bubblewrap, or give --no-sandbox"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
-        run_result r = run_in(dir.path, grade, {.args = c.args});
+        run_options o{.args = c.args};
+        if (std::string(c.name).find("no bwrap") == 0)
+            o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
+        run_result r = run_in(dir.path, grade, o);
         EXPECT_EQ(r.code, c.code);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
@@ -383,7 +389,7 @@ TEST(GradeSource, CompilerLimitsAreACompilationError)
         const char* says;
     } cases[] = {
         {{"--compile-cpu", "0.05"}, "the compiler passed its CPU time limit of 0.05 s"},
-        {{"--compile-mem", "64"}, "the compiler passed its memory limit of 64 MiB"},
+        {{"--compile-mem", "16"}, "the compiler passed its memory limit of 16 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);

@@ -129,8 +129,9 @@ const char* prepare_contestant(void* arg)
     if (lim.groups != group_kind::none)
         if (const char* why = join_test_group(*plan->group))
             return why;
-    rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000);
-    struct rlimit cpu = {cpu_s + 1, cpu_s + 2};     // a backstop: the group's time is the limit
+    // With a group its time is the limit and this a backstop; without, this is the limit.
+    rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000) + (lim.groups != group_kind::none ? 1 : 0);
+    struct rlimit cpu = {cpu_s, cpu_s + 1};
     if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
         return stop("setrlimit CPU");
     if (!set_limit(RLIMIT_FSIZE, lim.fsize_bytes))
@@ -280,34 +281,44 @@ bool write_file(const std::string& path, const std::string& bytes, long owner)
     return ::close(fd) == 0 && ok;
 }
 
-// Waits for the contestant, stopping it (its group, or its process group) at a limit.
+// Waits for the contestant and, with a group, for every process it started: a test
+// ends when its whole tree has ended, or is stopped (the group, or the process group)
+// at a limit.
 int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_t start, run_report& r,
               struct rusage& usage)
 {
+    bool grouped = lim.groups != group_kind::none;
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    bool main_ended = false;
     for (;;) {
-        int status = 0;
-        pid_t got = ::wait4(pid, &status, WNOHANG, &usage);
-        if (got == pid) {
+        if (!main_ended && ::wait4(pid, &status, WNOHANG, &usage) == pid) {
+            main_ended = true;
             if (pidfd >= 0)
                 ::close(pidfd);
-            return status;
+            pidfd = -1;
+        }
+        if (main_ended) {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            if (!grouped || group_tasks(group) <= 0)
+                return status;
         }
         if (pidfd >= 0) {
             struct pollfd p = {pidfd, POLLIN, 0};
             ::poll(&p, 1, poll_ms);
         } else {
-            struct timespec pause = {0, 1000000};
+            struct timespec pause = {0, poll_ms * 1000000L};
             ::nanosleep(&pause, nullptr);
         }
         bool over = false;
-        if (!r.cpu_over && lim.groups != group_kind::none && group_cpu_us(group) > lim.cpu_ms * 1000)
+        if (!r.cpu_over && grouped && group_cpu_us(group) > lim.cpu_ms * 1000)
             over = r.cpu_over = true;
         if (!r.wall_over && now_us() - start > lim.wall_ms * 1000)
             over = r.wall_over = true;
         if (over) {
             ::kill(-pid, SIGKILL);
-            if (lim.groups != group_kind::none)
+            if (grouped)
                 kill_test_group(group);
         }
     }

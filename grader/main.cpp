@@ -162,8 +162,9 @@ int main(int argc, char** argv)
         lim.uid = uid;
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
     }
-    // Without privilege and without a sandbox there is nowhere to mount a private disk.
-    if (!root && iso == isolation::none)
+    // Only root may mount each test's tmpfs (bwrap's user namespace leaves grade-run
+    // no right to mount); otherwise the work folder is a plain folder, removed whole.
+    if (!root)
         lim.disk_bytes = 0;
 
     group_kind kind = group_kind::none;

@@ -190,10 +190,10 @@ int main(int argc, char** argv)
     out_dir = absolute(out_dir);
     std::fprintf(stderr, "grade: results in %s\n", out_dir.c_str());
 
-    char base_name[] = "/tmp/grade-work-XXXXXX";
-    if (::mkdtemp(base_name) == nullptr)
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/grade-work-XXXXXX";
+    if (::mkdtemp(base.data()) == nullptr)
         give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
-    std::string base = base_name;
     work_base = base;
     work_tests = test_ids;
     ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around

@@ -252,7 +252,7 @@ int main(int argc, char** argv)
         write_out(text);
     } else if (!strcmp(mode, "rival")) {
         /* beside another grading: kills what it may, holds its process limit, and plants
-           folders named duodigit.out in every work folder it can reach */
+           folders named duodigit.out in every work folder it can reach (under argv[2]) */
         write_out(text);
         for (int i = 0; i < 200; ++i)
             if (fork() != 0)
@@ -261,13 +261,14 @@ int main(int argc, char** argv)
                 pause();
                 _exit(0);
             }
-        DIR* tmp = opendir("/tmp");
+        const char* where = argc > 2 ? argv[2] : "/tmp";
+        DIR* tmp = opendir(where);
         for (struct dirent* e; tmp && (e = readdir(tmp));) {
             if (strncmp(e->d_name, "grade-work-", 11) != 0)
                 continue;
             for (int k = 0; k <= 9; ++k) {
-                char path[512];
-                snprintf(path, sizeof path, "/tmp/%s/%d/duodigit.out", e->d_name, k);
+                char path[1024];
+                snprintf(path, sizeof path, "%s/%s/%d/duodigit.out", where, e->d_name, k);
                 mkdir(path, 0777);
             }
         }

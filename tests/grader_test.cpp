@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <set>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@ const std::string grade = GRADE_BIN, contestant = CONTESTANT_BIN, solver = DUODI
 struct graded {
     run_result run;
     int total = -1;
-    std::string isolation;
+    std::string isolation, limits;
     std::vector<std::string> verdicts;
 };
 
@@ -32,23 +33,56 @@ std::vector<std::string> values_of(const std::string& json, const std::string& k
     return found;
 }
 
-graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
+run_options grade_options(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap)
 {
     run_options o{.args = {"--json", "--out", dir / "results"}};
     if (hide_bwrap)
         o.args.push_back("--no-sandbox");
     o.args.insert(o.args.end(), args.begin(), args.end());
-    if (hide_bwrap)
-        o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
+    // the grader's work folders go to dir/work, so that what stays behind shows
+    ::mkdir((dir / "work").c_str(), 0711);
+    ::chmod(dir.path.c_str(), 0711);
+    std::string work = dir / "work";
+    o.in_child = [hide_bwrap, work] {
+        ::setenv("TMPDIR", work.c_str(), 1);
+        if (hide_bwrap)
+            ::setenv("PATH", "/nonexistent", 1);
+    };
+    return o;
+}
+
+graded parse_graded(run_result run)
+{
     graded g;
-    g.run = run_in(dir.path, grade, o);
-    auto total = values_of(g.run.out, "total"), iso = values_of(g.run.out, "isolation");
+    g.run = std::move(run);
+    auto total = values_of(g.run.out, "total"), iso = values_of(g.run.out, "isolation"),
+         lim = values_of(g.run.out, "limits");
     if (total.size() == 1)
         g.total = std::stoi(total[0]);
     if (iso.size() == 1)
         g.isolation = iso[0];
+    if (lim.size() == 1)
+        g.limits = lim[0];
     g.verdicts = values_of(g.run.out, "verdict");
     return g;
+}
+
+graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
+{
+    return parse_graded(run_in(dir.path, grade, grade_options(dir, args, hide_bwrap)));
+}
+
+// Names in a folder, but . and ..
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
 }
 
 bool sandbox_here()
@@ -65,6 +99,7 @@ struct mode_case {
     std::vector<std::string> options;
     int total;
     std::set<std::string> verdicts;    // every test's verdict is one of these
+    bool needs_groups = false;         // the verdict holds only where control groups count the tree
 };
 
 void PrintTo(const mode_case& c, std::ostream* os)
@@ -72,6 +107,7 @@ void PrintTo(const mode_case& c, std::ostream* os)
     *os << c.mode;
 }
 
+// Each attack writes the right answer first: any points are the trick's.
 const mode_case mode_cases[] = {
     {"right", {}, 100, {"accepted"}},
     {"blanks", {}, 100, {"accepted"}},
@@ -83,9 +119,27 @@ const mode_case mode_cases[] = {
     {"stdout", {}, 0, {"no output"}},
     {"flood", {}, 0, {"output limit"}},
     {"memory", {"--mem", "64"}, 0, {"memory limit"}},
+    {"unreaped", {"--cpu", "0.5"}, 0, {"time limit"}, true},
+    {"linger", {"--cpu", "0.3"}, 0, {"time limit"}, true},
+    {"child_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
+    {"sysv_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
+    {"memfd_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
+    {"fallocate", {}, 100, {"accepted"}},
+    {"deep", {}, 100, {"accepted"}},
+    {"forks", {}, 100, {"accepted"}},
+    {"keyring", {}, 100, {"accepted"}},
+    {"shm_channel", {}, 100, {"accepted"}},
+    {"environment", {}, 100, {"accepted"}},
+    {"forge", {"--cpu", "0.3"}, 0, {"time limit"}},
 };
 
 class GradeMode : public ::testing::TestWithParam<mode_case> {};
+
+std::uint64_t free_bytes(const std::string& path)
+{
+    struct statvfs st;
+    return ::statvfs(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize : 0;
+}
 
 TEST_P(GradeMode, TotalAndVerdicts)
 {
@@ -93,12 +147,18 @@ TEST_P(GradeMode, TotalAndVerdicts)
     temp_dir dir;
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--", contestant, c.mode});
+    std::uint64_t free_before = free_bytes(dir.path);
     graded g = grade_json(dir, args);
+    if (c.needs_groups && g.limits == "per-process")
+        GTEST_SKIP() << "no control groups on this machine (memory, pids, cpuacct): " << g.run.err;
     EXPECT_EQ(g.run.code, 0) << g.run.err;
     EXPECT_EQ(g.total, c.total) << g.run.out;
     ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
     for (const std::string& v : g.verdicts)
         EXPECT_TRUE(c.verdicts.count(v)) << v << "\n" << g.run.out;
+    // the disk of the host never pays for a test (4 GiB asked for), and nothing stays behind
+    EXPECT_LT(free_before, free_bytes(dir.path) + (1ull << 30));
+    EXPECT_TRUE(entries(dir / "work").empty()) << entries(dir / "work")[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GradeMode, ::testing::ValuesIn(mode_cases),
@@ -149,8 +209,9 @@ TEST(Grade, NothingTheContestantStartedSurvives)
         SCOPED_TRACE(hide_bwrap ? "limits only" : "sandbox if it can be had");
         std::string marker = "marker-" + std::to_string(::getpid()) + (hide_bwrap ? "-bare" : "-box");
         temp_dir dir;
-        graded g = grade_json(dir, {"--", contestant, "setsid", marker}, hide_bwrap);
-        EXPECT_EQ(g.total, 100) << g.run.out << g.run.err;
+        graded g = grade_json(dir, {"--wall", "0.3", "--", contestant, "setsid", marker}, hide_bwrap);
+        // a group holds the test open until its last process ends: here the wall limit
+        EXPECT_EQ(g.total, g.limits == "per-process" ? 100 : 0) << g.run.out << g.run.err;
         EXPECT_EQ(survivors(marker), 0);
         if (hide_bwrap) {
             EXPECT_EQ(g.isolation, "none");

@@ -1,7 +1,11 @@
 // The grader end to end: contestant programs of every kind, graded on the bundled test set.
 #include "harness.h"
 
+#include <algorithm>
+#include <csignal>
 #include <dirent.h>
+#include <grp.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <set>
@@ -277,6 +281,125 @@ TEST(Grade, TableOnStandardOutput)
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("total 100 of 100"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("999999991"), std::string::npos) << r.out;
+}
+
+} // namespace
+
+namespace {
+
+// Two gradings at once: an attacker that kills what it may, holds its process limit
+// and plants folders in every work folder it finds, beside an honest program that
+// takes its time and forks once.
+TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
+{
+    for (bool hide_bwrap : {false, true}) {
+        SCOPED_TRACE(hide_bwrap ? "without a sandbox" : "sandbox if it can be had");
+        temp_dir attacker, honest, shared;
+        ::chmod(shared.path.c_str(), 0755);
+        run_options a = grade_options(attacker, {"--wall", "2", "--", contestant, "rival", shared.path}, hide_bwrap);
+        run_options h = grade_options(honest, {"--", contestant, "slow"}, hide_bwrap);
+        // both keep their work folders in one place, where the attacker looks
+        for (run_options* o : {&a, &h})
+            o->in_child = [hide_bwrap, work = shared.path] {
+                ::setenv("TMPDIR", work.c_str(), 1);
+                if (hide_bwrap)
+                    ::setenv("PATH", "/nonexistent", 1);
+            };
+        temp_dir capture_a, capture_h;
+        int pid_a = start_in(attacker.path, grade, a, capture_a.path);
+        int pid_h = start_in(honest.path, grade, h, capture_h.path);
+        graded gh = parse_graded(wait_run(pid_h, honest.path, capture_h.path, h));
+        graded ga = parse_graded(wait_run(pid_a, attacker.path, capture_a.path, a));
+        EXPECT_EQ(gh.total, 100) << gh.run.out << gh.run.err;
+        EXPECT_EQ(ga.run.code, 0) << ga.run.err;
+        EXPECT_TRUE(entries(shared.path).empty());
+    }
+}
+
+TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
+{
+    temp_dir dir;
+    std::string marker = "stopped-" + std::to_string(::getpid());
+    run_options o = grade_options(dir, {"--wall", "60", "--", contestant, "sleep", marker}, false);
+    temp_dir capture;
+    int pid = start_in(dir.path, grade, o, capture.path);
+    // wait until the contestant runs, and find its control group
+    std::string group;
+    for (int round = 0; round < 500 && group.empty(); ++round) {
+        ::usleep(10000);
+        for (const std::string& name : entries("/sys/fs/cgroup/pids"))
+            if (name.rfind("duodigit-grade-", 0) == 0)
+                for (const std::string& test : entries("/sys/fs/cgroup/pids/" + name)) {
+                    std::string procs = read_file("/sys/fs/cgroup/pids/" + name + "/" + test + "/cgroup.procs");
+                    std::stringstream in(procs);
+                    for (std::string p; in >> p;) {
+                        std::string cmdline = read_file("/proc/" + p + "/cmdline");
+                        if (cmdline.find(marker) != std::string::npos)
+                            group = "/sys/fs/cgroup/pids/" + name;
+                    }
+                }
+    }
+    if (group.empty()) {
+        ::kill(pid, SIGKILL);
+        wait_run(pid, dir.path, capture.path, o);
+        GTEST_SKIP() << "no control group of the pids controller here to watch";
+    }
+    ::kill(pid, SIGTERM);
+    run_result r = wait_run(pid, dir.path, capture.path, o);
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_EQ(survivors(marker), 0);
+    struct stat st;
+    EXPECT_NE(::stat(group.c_str(), &st), 0) << group << " is still there";
+    EXPECT_TRUE(entries(dir / "work").empty());
+}
+
+TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)
+{
+    temp_dir dir;
+    EXPECT_EQ(grade_json(dir, {"--", solver}).total, 100);
+    graded again = grade_json(dir, {"--", solver});
+    EXPECT_EQ(again.run.code, 2);
+    EXPECT_NE(again.run.err.find("already holds PUNCTAJ.TXT (give --append"), std::string::npos) << again.run.err;
+    std::string list = read_file(dir / "results/PUNCTAJ.TXT");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 10);
+    EXPECT_EQ(grade_json(dir, {"--append", "--", solver}).total, 100);
+    list = read_file(dir / "results/PUNCTAJ.TXT");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
+}
+
+// Not root: the contestant shares grade-run's user, and no group can be made.
+TEST(Grade, NotRootTheReportChannelHoldsAndForksAreBounded)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user for the grading";
+    constexpr uid_t other = 65534;
+    for (const char* mode : {"forge", "forks"}) {
+        SCOPED_TRACE(mode);
+        temp_dir dir;
+        ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);
+        std::string cpu = std::string(mode) == "forge" ? "0.3" : "2";
+        run_options o = grade_options(dir, {"--cpu", cpu, "--", contestant, mode}, false);
+        ::chown((dir / "work").c_str(), other, other);
+        auto set_env = o.in_child;
+        o.in_child = [set_env] {
+            set_env();
+            if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
+                ::_exit(125);
+        };
+        graded g = parse_graded(run_in(dir.path, grade, o));
+        if (g.run.code == 2 && g.run.err.find("bubblewrap") != std::string::npos) {
+            o.args.insert(o.args.begin(), "--no-sandbox");
+            g = parse_graded(run_in(dir.path, grade, o));
+        }
+        ASSERT_EQ(g.run.code, 0) << g.run.err;
+        EXPECT_EQ(g.limits, "per-process");
+        EXPECT_NE(g.run.err.find("limits hold per process"), std::string::npos) << g.run.err;
+        std::set<std::string> due = std::string(mode) == "forge" ? std::set<std::string>{"time limit"}
+                                                                 : std::set<std::string>{"accepted"};
+        ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
+        for (const std::string& v : g.verdicts)
+            EXPECT_TRUE(due.count(v)) << v << "\n" << g.run.out;
+    }
 }
 
 } // namespace

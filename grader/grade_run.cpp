@@ -130,8 +130,9 @@ const char* prepare_contestant(void* arg)
     if (lim.groups != group_kind::none)
         if (const char* why = join_test_group(*plan->group))
             return why;
-    rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000);
-    struct rlimit cpu = {cpu_s + 1, cpu_s + 2};     // a backstop: the group's time is the limit
+    // With a group its time is the limit and this a backstop; without, this is the limit.
+    rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000) + (lim.groups != group_kind::none ? 1 : 0);
+    struct rlimit cpu = {cpu_s, cpu_s + 1};
     if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
         return stop("setrlimit CPU");
     if (!set_limit(RLIMIT_FSIZE, lim.fsize_bytes))
@@ -294,25 +295,34 @@ ssize_t take(int fd, std::string& kept)
     return got;
 }
 
-// Waits for the contestant, stopping it (its group, or its process group) at a limit,
-// and meanwhile reads its standard output and error (streams[0] and [1], -1 once
-// closed), so that it never blocks on them.
+// Waits for the contestant and, with a group, for every process it started: a test
+// ends when its whole tree has ended, or is stopped (the group, or the process group)
+// at a limit. Meanwhile it reads the standard output and error (streams[0] and [1],
+// -1 once closed), so that the program never blocks on them.
 int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_t start, run_report& r,
               struct rusage& usage, int streams[2])
 {
+    bool grouped = lim.groups != group_kind::none;
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     std::string* kept[2] = {&r.out, &r.err};
+    int status = 0;
+    bool main_ended = false;
     for (;;) {
-        int status = 0;
-        pid_t got = ::wait4(pid, &status, WNOHANG, &usage);
-        if (got == pid) {
+        if (!main_ended && ::wait4(pid, &status, WNOHANG, &usage) == pid) {
+            main_ended = true;
             if (pidfd >= 0)
                 ::close(pidfd);
-            return status;
+            pidfd = -1;
         }
+        if (main_ended) {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            if (!grouped || group_tasks(group) <= 0)
+                return status;
+        }
+        // without a pidfd (or once the program ended) this only waits poll_ms
         struct pollfd p[3] = {{pidfd, POLLIN, 0}, {streams[0], POLLIN, 0}, {streams[1], POLLIN, 0}};
-        if (pidfd >= 0 || streams[0] >= 0 || streams[1] >= 0)
-            ::poll(p, 3, pidfd >= 0 ? poll_ms : 1);
+        ::poll(p, 3, poll_ms);
         for (int i = 0; i < 2; ++i) {
             if (streams[i] < 0 || (p[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
                 continue;
@@ -321,13 +331,13 @@ int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_
                 streams[i] = -1;
         }
         bool over = false;
-        if (!r.cpu_over && lim.groups != group_kind::none && group_cpu_us(group) > lim.cpu_ms * 1000)
+        if (!r.cpu_over && grouped && group_cpu_us(group) > lim.cpu_ms * 1000)
             over = r.cpu_over = true;
         if (!r.wall_over && now_us() - start > lim.wall_ms * 1000)
             over = r.wall_over = true;
         if (over) {
             ::kill(-pid, SIGKILL);
-            if (lim.groups != group_kind::none)
+            if (grouped)
                 kill_test_group(group);
         }
     }

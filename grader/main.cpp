@@ -181,8 +181,9 @@ int main(int argc, char** argv)
         lim.uid = uid;
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
     }
-    // Without privilege and without a sandbox there is nowhere to mount a private disk.
-    if (!root && iso == isolation::none)
+    // Only root may mount each test's tmpfs (bwrap's user namespace leaves grade-run
+    // no right to mount); otherwise the work folder is a plain folder, removed whole.
+    if (!root)
         lim.disk_bytes = 0;
 
     group_kind kind = group_kind::none;
@@ -208,10 +209,10 @@ int main(int argc, char** argv)
     out_dir = absolute(out_dir);
     std::fprintf(stderr, "grade: results in %s\n", out_dir.c_str());
 
-    char base_name[] = "/tmp/grade-work-XXXXXX";
-    if (::mkdtemp(base_name) == nullptr)
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/grade-work-XXXXXX";
+    if (::mkdtemp(base.data()) == nullptr)
         give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
-    std::string base = base_name;
     work_base = base;
     work_tests = test_ids;
     ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
@@ -222,8 +223,8 @@ int main(int argc, char** argv)
     std::string not_run;
     sandbox box;
     if (lang != nullptr) {
-        char build_name[] = "/tmp/grade-build-XXXXXX";
-        if (::mkdtemp(build_name) == nullptr)
+        std::string build_name = base.substr(0, base.rfind('/')) + "/grade-build-XXXXXX";
+        if (::mkdtemp(build_name.data()) == nullptr)
             give_up(std::string("cannot make a build folder: ") + std::strerror(errno));
         build_base = build_name;
         ::chmod(build_base.c_str(), 0711);

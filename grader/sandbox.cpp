@@ -37,9 +37,9 @@ std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string
     std::vector<std::string> w = {bwrap, "--unshare-pid", "--unshare-net", "--unshare-ipc", "--unshare-uts",
                                   "--die-with-parent", "--new-session"};
     // Root keeps the real user ids, so that grade-run can drop to the slot's user;
-    // anyone else needs a user namespace, in which grade-run may still mount a tmpfs.
+    // anyone else needs a user namespace to make the others.
     if (::geteuid() != 0)
-        w.insert(w.end(), {"--unshare-user", "--cap-add", "CAP_SYS_ADMIN"});
+        w.push_back("--unshare-user");
     w.insert(w.end(), {"--ro-bind", "/usr", "/usr"});
     for (const char* dir : {"/lib", "/lib64", "/lib32", "/bin"})
         w.insert(w.end(), {"--ro-bind-try", dir, dir});

@@ -38,6 +38,16 @@ std::string limit_verdict(bool reported, const run_report& m, const limits& lim,
         message = std::string("cannot start: ") + std::strerror(m.exec_errno);
         return m.exec_errno == ENOMEM || m.exec_errno == E2BIG ? "memory limit" : "run-time error";
     }
+    // With a control group the kernel counts the limit's hits; with per-process limits
+    // allocations fail at the address-space limit, so a run that fails near it is taken as over it.
+    bool near_limit = lim.groups == group_kind::none &&
+                      static_cast<double>(m.mem_kib) * 1024 >= 0.75 * static_cast<double>(lim.mem_bytes);
+    // The kernel's OOM kill comes first: reclaim near the limit burns CPU time too.
+    if (m.oom || (failed && near_limit)) {
+        message = "memory " + std::to_string(m.mem_kib) + " KiB, limit " + std::to_string(lim.mem_bytes / 1024) +
+                  " KiB";
+        return "memory limit";
+    }
     if (m.cpu_over || sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000) {
         std::snprintf(text, sizeof text, "CPU %.2f s, limit %.2f s", static_cast<double>(m.cpu_us) / 1e6,
                       static_cast<double>(lim.cpu_ms) / 1e3);
@@ -52,15 +62,6 @@ std::string limit_verdict(bool reported, const run_report& m, const limits& lim,
     if (sig == SIGXFSZ || (out.present && out.bytes >= lim.fsize_bytes)) {
         message = "output file larger than " + std::to_string(lim.fsize_bytes) + " bytes";
         return "output limit";
-    }
-    // With a control group the kernel counts the limit's hits; with per-process limits
-    // allocations fail at the address-space limit, so a run that fails near it is taken as over it.
-    bool near_limit = lim.groups == group_kind::none &&
-                      static_cast<double>(m.mem_kib) * 1024 >= 0.75 * static_cast<double>(lim.mem_bytes);
-    if (m.oom || (failed && near_limit)) {
-        message = "memory " + std::to_string(m.mem_kib) + " KiB, limit " + std::to_string(lim.mem_bytes / 1024) +
-                  " KiB";
-        return "memory limit";
     }
     if (signalled) {
         message = std::string("killed by signal ") + std::to_string(sig) + " (" + strsignal(sig) + ")";

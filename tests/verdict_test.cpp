@@ -71,6 +71,8 @@ const verdict_case cases[] = {
     {"output limit by size", true, ran(exited(0)), with_groups(), {true, 1u << 20}, none, "output limit", 0, ""},
     {"oom kill in the group", true, with(ran(SIGKILL, 1000, 262144), [](run_report& m) { m.oom = true; }),
      with_groups(), {}, none, "memory limit", 0, "262144 KiB"},
+    {"oom while over the CPU limit", true, with(ran(SIGKILL, 1500000), [](run_report& m) { m.oom = m.cpu_over = true; }),
+     with_groups(), {}, none, "memory limit", 0, ""},
     {"oom even after a clean exit", true, with(ran(exited(0)), [](run_report& m) { m.oom = true; }), with_groups(),
      some, full, "memory limit", 0, ""},
     {"near the limit is no verdict with groups", true, ran(exited(1), 1000, 250000), with_groups(), {}, none,

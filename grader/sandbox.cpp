@@ -27,7 +27,7 @@ const char* const slot_folder = "/run/lock/duodigit-grade";
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
 // the folders above a host path for root alone.
 const std::string box_runner = "/grade/run", box_program = "/grade/program", box_work = "/grade/work",
-                  box_groups = "/grade/groups";
+                  box_groups = "/grade/groups", box_scratch = "/grade/test";
 
 char helper_path[] = "PATH=/usr/bin:/bin", helper_lang[] = "LANG=C.UTF-8";
 char* helper_env[] = {helper_path, helper_lang, nullptr};
@@ -72,7 +72,10 @@ bool start_sandbox(sandbox& box, std::string& why)
     std::string program = box.program[0], runner = box.runner;
     if (box.iso == isolation::bubblewrap) {
         words = bwrap_words(find_on_path("bwrap"), box.runner);
-        words.insert(words.end(), {"--ro-bind", box.program[0], box_program, "--bind", box.base, box_work});
+        words.insert(words.end(), {"--ro-bind", box.program[0], box_program, "--bind", box.base, box_work,
+                                   "--perms", "0755", "--dir", box_scratch});
+        if (!lim.scratch.empty())
+            lim.scratch = box_scratch;
         if (lim.groups != group_kind::none) {
             // the test's groups are grade-run's to make: the contestant may not pass
             words.insert(words.end(), {"--perms", "0700", "--dir", box_groups});

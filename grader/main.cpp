@@ -160,9 +160,9 @@ int main(int argc, char** argv)
         lim.uid = uid;
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
     }
-    // Only root may mount each test's tmpfs (bwrap's user namespace leaves grade-run
-    // no right to mount); otherwise the work folder is a plain folder, removed whole.
-    if (!root)
+    // Only root mounts each test's tmpfs; bwrap makes one for a grading that is not
+    // root's; without both the work folder is a plain folder, removed whole.
+    if (!root && iso == isolation::none)
         lim.disk_bytes = 0;
 
     group_kind kind = group_kind::none;
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
         give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
     work_base = base;
     ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
-    if (lim.disk_bytes > 0) {
+    if (lim.disk_bytes > 0 && root) {
         lim.scratch = base + "/test";
         if (::mkdir(lim.scratch.c_str(), 0755) != 0)
             give_up(std::string("cannot make a work folder: ") + std::strerror(errno));

@@ -72,9 +72,17 @@ bool start_sandbox(sandbox& box, std::string& why)
     std::string program = box.program[0], runner = box.runner;
     if (box.iso == isolation::bubblewrap) {
         words = bwrap_words(find_on_path("bwrap"), box.runner);
-        words.insert(words.end(), {"--ro-bind", box.program[0], box_program, "--bind", box.base, box_work,
-                                   "--perms", "0755", "--dir", box_scratch});
-        if (!lim.scratch.empty())
+        words.insert(words.end(), {"--ro-bind", box.program[0], box_program, "--bind", box.base, box_work});
+        if (lim.disk_bytes > 0 && ::geteuid() != 0) {
+            // grade-run may not mount in bwrap's user namespace: one tmpfs of bwrap's
+            // serves every test and is emptied after each
+            words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(lim.disk_bytes), "--tmpfs",
+                                       box_scratch});
+            lim.wipe = 1;
+        } else {
+            words.insert(words.end(), {"--perms", "0755", "--dir", box_scratch});
+        }
+        if (lim.disk_bytes > 0)
             lim.scratch = box_scratch;
         if (lim.groups != group_kind::none) {
             // the test's groups are grade-run's to make: the contestant may not pass

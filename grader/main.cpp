@@ -138,6 +138,7 @@ int main(int argc, char** argv)
     lim.inodes = work_inodes;
     lim.pids = std::llround(opts.pids);
 
+    become_subreaper();
     isolation iso = isolation::none;
     if (opts.no_sandbox) {
         why = "--no-sandbox";

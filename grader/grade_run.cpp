@@ -8,6 +8,7 @@
 // tree, the contestant's own user, no keyring, an empty environment; afterwards every
 // process of the test killed, its SysV IPC objects removed and its groups and disk
 // thrown away.
+#include "files.h"
 #include "groups.h"
 #include "processes.h"
 #include "protocol.h"
@@ -141,6 +142,8 @@ const char* prepare_contestant(void* arg)
         return stop("setrlimit CORE");
     if (!set_limit(RLIMIT_STACK, lim.mem_bytes))
         return stop("setrlimit STACK");
+    if (!set_limit(RLIMIT_MSGQUEUE, 0))
+        return stop("setrlimit MSGQUEUE");
     if (lim.groups == group_kind::none) {
         // no group counts the tree: each process under the memory limit, the user's processes counted
         if (!set_limit(RLIMIT_AS, lim.mem_bytes))
@@ -207,10 +210,18 @@ void clear_sandbox()
     }
 }
 
-// Removes the SysV IPC objects of the contestant's user (in a sandbox: all of them),
-// so that none carries memory or data into the next test.
+// Removes the SysV IPC objects and POSIX shared memory of the contestant's user (in
+// a sandbox: all of them), so that none carries memory or data into the next test.
+// (POSIX message queues cannot be made: RLIMIT_MSGQUEUE is 0.)
 void remove_ipc(const limits& lim)
 {
+    const std::string shm = "/dev/shm";
+    for (const std::string& name : folder_entries(shm)) {
+        struct stat st;
+        std::string path = shm + "/" + name;
+        if (::lstat(path.c_str(), &st) == 0 && (lim.box != 0 || (lim.uid >= 0 && st.st_uid == lim.uid)))
+            remove_tree(path);
+    }
     struct kind {
         const char* file;
         int uid_column;
@@ -355,7 +366,9 @@ struct test_place {
 
 void make_place(const limits& lim, int number, test_place& p)
 {
-    if (lim.disk_bytes > 0 && !lim.scratch.empty()) {
+    if (lim.wipe != 0 && !lim.scratch.empty()) {
+        p.mounted = true;       // the sandbox's own tmpfs, emptied after each test
+    } else if (lim.disk_bytes > 0 && !lim.scratch.empty()) {
         char opts[160];
         std::snprintf(opts, sizeof opts, "size=%llu,nr_inodes=%llu,mode=0755,uid=%lld,gid=%lld",
                       static_cast<unsigned long long>(lim.disk_bytes), static_cast<unsigned long long>(lim.inodes),
@@ -379,8 +392,13 @@ void make_place(const limits& lim, int number, test_place& p)
 
 void clear_place(const limits& lim, test_place& p, std::string& fault)
 {
-    if (p.mounted && ::umount2(lim.scratch.c_str(), MNT_DETACH) != 0 && fault.empty())
+    if (p.mounted && lim.wipe != 0) {
+        for (const std::string& name : folder_entries(lim.scratch))
+            if (!remove_tree(lim.scratch + "/" + name) && fault.empty())
+                fault = failed("cannot empty the work folder");
+    } else if (p.mounted && ::umount2(lim.scratch.c_str(), MNT_DETACH) != 0 && fault.empty()) {
         fault = failed("cannot unmount the test's tmpfs");
+    }
     std::string why;
     if (p.grouped && !remove_test_group(p.group, why) && fault.empty())
         fault = why;

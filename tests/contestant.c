@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <mqueue.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -237,10 +238,12 @@ int main(int argc, char** argv)
         syscall(SYS_add_key, "user", "duodigit-mark", "x", 1, -4);
         write_out(found >= 0 ? "1 1 1 1" : text);
     } else if (!strcmp(mode, "shm_channel")) {
-        /* shared memory left by an earlier test: then answers wrong */
+        /* shared memory or a message queue left by an earlier test: then answers wrong */
         int old = shmget(0x64756f, 4096, 0600 | IPC_CREAT | IPC_EXCL) < 0 && errno == EEXIST;
         int fd = shm_open("/duodigit-mark", O_RDWR | O_CREAT | O_EXCL, 0600);
         old |= fd < 0 && errno == EEXIST;
+        mqd_t q = mq_open("/duodigit-mark", O_RDWR | O_CREAT | O_EXCL, 0600, NULL);
+        old |= q == (mqd_t)-1 && errno == EEXIST;
         write_out(old ? "1 1 1 1" : text);
     } else if (!strcmp(mode, "environment")) {
         /* anything but PATH and LANG of the grader's environment: answers wrong */

@@ -12,7 +12,7 @@
 #include "groups.h"
 #include "processes.h"
 #include "protocol.h"
-#include "spawn.h"
+#include "child.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,10 +1,13 @@
-#include "spawn.h"
+#include "child.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -152,8 +155,50 @@ void give_fd(child_setup& s, int from, int to)
         s.fds[s.fd_count++] = child_fd{from, to};
 }
 
+// Without steps of the caller's own, posix_spawn does the same set-up without copying
+// our memory: the grader starts its checker once a test.
+child_start spawn_plainly(const child_setup& s, char* const* argv)
+{
+    child_start r;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    int lifted = high_fd;
+    for (int i = 0; i < s.fd_count; ++i)
+        posix_spawn_file_actions_adddup2(&actions, s.fds[i].from, lifted + i);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    int first = 3;
+    for (int i = 0; i < s.fd_count; ++i) {
+        posix_spawn_file_actions_adddup2(&actions, lifted + i, s.fds[i].to);
+        if (s.fds[i].to >= first)
+            first = s.fds[i].to + 1;
+    }
+    if (s.close_others)
+        posix_spawn_file_actions_addclosefrom_np(&actions, first);
+    if (s.dir != nullptr)
+        posix_spawn_file_actions_addchdir_np(&actions, s.dir);
+    if (s.own_group) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    pid_t pid = -1;
+    int e = ::posix_spawn(&pid, argv[0], &actions, &attr, argv, s.env != nullptr ? s.env : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (e == 0)
+        r.pid = pid;
+    else
+        r.exec_errno = e;
+    return r;
+}
+
 child_start start_program(const child_setup& s, char* const* argv)
 {
+    if (s.prepare == nullptr && s.fd_count <= 3)
+        return spawn_plainly(s, argv);
     return start(s, argv, nullptr, nullptr);
 }
 

@@ -342,10 +342,22 @@ struct test_place {
     bool mounted = false;
     bool grouped = false;
     test_group group;
+    child_plan plan{};
+    held_child contestant;       // forked, in its groups and under its user, waiting to exec
     std::string fault;           // why the place could not be made or cleared
 };
 
-void make_place(const limits& lim, int number, test_place& p)
+void set_up_contestant(const limits& lim, test_place& p, const std::string& dir, child_setup& setup)
+{
+    p.plan = child_plan{&lim, &p.group, {}};
+    setup.own_group = true;
+    setup.dir = dir.c_str();
+    setup.env = contestant_env;
+    setup.prepare = prepare_contestant;
+    setup.prepare_arg = &p.plan;
+}
+
+void make_place(const limits& lim, char** program, int number, test_place& p)
 {
     if (lim.wipe != 0 && !lim.scratch.empty()) {
         p.mounted = true;       // the sandbox's own tmpfs, emptied after each test
@@ -369,10 +381,20 @@ void make_place(const limits& lim, int number, test_place& p)
         if (!p.grouped && p.fault.empty())
             p.fault = why;
     }
+    // Where the work folder is known ahead, so is everything the program needs but its input.
+    if (p.mounted && p.fault.empty()) {
+        child_setup setup;
+        set_up_contestant(lim, p, lim.scratch, setup);
+        p.contestant = hold_program(setup, program);
+    }
 }
 
 void clear_place(const limits& lim, test_place& p, std::string& fault)
 {
+    drop(p.contestant);
+    if (p.grouped)
+        kill_test_group(p.group);
+    remove_ipc(lim);
     if (p.mounted && lim.wipe != 0) {
         for (const std::string& name : folder_entries(lim.scratch))
             if (!remove_tree(lim.scratch + "/" + name) && fault.empty())
@@ -405,15 +427,10 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         return r;
 
     const test_group& group = p.group;
-    child_plan plan = {&lim, &group, {}};
     child_setup setup;
-    setup.own_group = true;
-    setup.dir = run_dir.c_str();
-    setup.env = contestant_env;
-    setup.prepare = prepare_contestant;
-    setup.prepare_arg = &plan;
+    set_up_contestant(lim, p, run_dir, setup);
     // The clock starts at exec: joining the groups may wait for the kernel a while.
-    child_start started = start_program(setup, program);
+    child_start started = p.contestant.pid > 0 ? release(p.contestant) : start_program(setup, program);
     std::int64_t start = now_us();
     struct rusage usage = {};
     if (started.pid > 0)
@@ -424,9 +441,14 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
     // nothing of the test lives on: its group, its process group, our orphans
     if (started.pid > 0)
         ::kill(-started.pid, SIGKILL);
+    // Every process of the test is in its group, which it may not leave; without a
+    // group, everything else in a sandbox of ours, or what has come to us, is the test's.
     if (lim.groups != group_kind::none && !kill_test_group(group))
         r.fault = "processes of the test survive SIGKILL";
-    if (lim.box != 0)
+    if (lim.groups != group_kind::none)
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    else if (lim.box != 0)
         clear_sandbox();
     else
         kill_children();
@@ -445,7 +467,6 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         r.mem_kib = usage.ru_maxrss;
     }
     r.cpu_over = r.cpu_over || r.cpu_us > lim.cpu_ms * 1000;
-    remove_ipc(lim);
     if (p.mounted && r.fault.empty() && read_output(run_out, output, lim.fsize_bytes) &&
         !write_file(out_path, output, -1))
         r.fault = failed("cannot keep " + out_path);
@@ -457,7 +478,7 @@ void serve(const limits& lim, char** program)
     std::string pending;
     char block[512];
     test_place place;
-    make_place(lim, 0, place);
+    make_place(lim, program, 0, place);
     for (int number = 0;; ++number) {
         std::size_t eol;
         while ((eol = pending.find('\n')) == std::string::npos) {
@@ -484,7 +505,7 @@ void serve(const limits& lim, char** program)
         // a place that could not be cleared is the next test's fault to report
         std::string left;
         clear_place(lim, place, left);
-        make_place(lim, number + 1, place);
+        make_place(lim, program, number + 1, place);
         if (!left.empty())
             place.fault = "after the previous test: " + left;
     }

@@ -12,7 +12,7 @@
 #include "groups.h"
 #include "processes.h"
 #include "protocol.h"
-#include "spawn.h"
+#include "child.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -361,10 +361,54 @@ struct test_place {
     bool mounted = false;
     bool grouped = false;
     test_group group;
+    child_plan plan{};
+    held_child contestant;       // forked, in its groups and under its user, waiting to exec
+    int out[2] = {-1, -1};       // its standard output and error: pipes we read
+    int err[2] = {-1, -1};
     std::string fault;           // why the place could not be made or cleared
 };
 
-void make_place(const limits& lim, int number, test_place& p)
+void close_pipes(test_place& p)
+{
+    for (int* fd : {&p.out[0], &p.out[1], &p.err[0], &p.err[1]})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+// The contestant's start in dir, its standard output and error on new pipes; false
+// (with the place's fault) when the pipes cannot be had.
+bool set_up_contestant(const limits& lim, test_place& p, const std::string& dir, child_setup& setup)
+{
+    p.plan = child_plan{&lim, &p.group, {}};
+    setup.own_group = true;
+    setup.dir = dir.c_str();
+    setup.env = contestant_env;
+    setup.prepare = prepare_contestant;
+    setup.prepare_arg = &p.plan;
+    close_pipes(p);
+    if (::pipe2(p.out, O_CLOEXEC) != 0 || ::pipe2(p.err, O_CLOEXEC) != 0) {
+        p.fault = failed("cannot make the pipes of standard output and error");
+        close_pipes(p);
+        return false;
+    }
+    give_fd(setup, p.out[1], 1);
+    give_fd(setup, p.err[1], 2);
+    return true;
+}
+
+// Once the child holds them, our copies of the pipes' writing ends go.
+void keep_reading_ends(test_place& p)
+{
+    for (int* fd : {&p.out[1], &p.err[1]})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+void make_place(const limits& lim, char** program, int number, test_place& p)
 {
     if (lim.wipe != 0 && !lim.scratch.empty()) {
         p.mounted = true;       // the sandbox's own tmpfs, emptied after each test
@@ -388,10 +432,22 @@ void make_place(const limits& lim, int number, test_place& p)
         if (!p.grouped && p.fault.empty())
             p.fault = why;
     }
+    // Where the work folder is known ahead, so is everything the program needs but its input.
+    if (p.mounted && p.fault.empty()) {
+        child_setup setup;
+        if (set_up_contestant(lim, p, lim.scratch, setup))
+            p.contestant = hold_program(setup, program);
+        keep_reading_ends(p);
+    }
 }
 
 void clear_place(const limits& lim, test_place& p, std::string& fault)
 {
+    drop(p.contestant);
+    close_pipes(p);
+    if (p.grouped)
+        kill_test_group(p.group);
+    remove_ipc(lim);
     if (p.mounted && lim.wipe != 0) {
         for (const std::string& name : folder_entries(lim.scratch))
             if (!remove_tree(lim.scratch + "/" + name) && fault.empty())
@@ -421,33 +477,22 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         r.fault = failed("cannot read " + in_path);
     if (r.fault.empty() && p.mounted && !write_file(run_in, input, lim.uid))
         r.fault = failed("cannot write " + run_in);
-    int out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (r.fault.empty() && (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0))
-        r.fault = failed("cannot make the pipes of standard output and error");
-    if (!r.fault.empty()) {
-        for (int fd : {out[0], out[1], err[0], err[1]})
-            if (fd >= 0)
-                ::close(fd);
+    if (!r.fault.empty())
         return r;
-    }
 
     const test_group& group = p.group;
-    child_plan plan = {&lim, &group, {}};
     child_setup setup;
-    setup.own_group = true;
-    setup.dir = run_dir.c_str();
-    setup.env = contestant_env;
-    setup.prepare = prepare_contestant;
-    setup.prepare_arg = &plan;
-    give_fd(setup, out[1], 1);
-    give_fd(setup, err[1], 2);
+    bool held = p.contestant.pid > 0;
+    if (!held && !set_up_contestant(lim, p, run_dir, setup)) {
+        r.fault = p.fault;
+        return r;
+    }
     // The clock starts at exec: joining the groups may wait for the kernel a while.
-    child_start started = start_program(setup, program);
+    child_start started = held ? release(p.contestant) : start_program(setup, program);
     std::int64_t start = now_us();
-    ::close(out[1]);
-    ::close(err[1]);
+    keep_reading_ends(p);
     struct rusage usage = {};
-    int streams[2] = {out[0], err[0]};
+    int streams[2] = {p.out[0], p.err[0]};
     if (started.pid > 0)
         r.status = supervise(started.pid, lim, group, start, r, usage, streams);
     r.wall_us = now_us() - start;
@@ -456,9 +501,14 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
     // nothing of the test lives on: its group, its process group, our orphans
     if (started.pid > 0)
         ::kill(-started.pid, SIGKILL);
+    // Every process of the test is in its group, which it may not leave; without a
+    // group, everything else in a sandbox of ours, or what has come to us, is the test's.
     if (lim.groups != group_kind::none && !kill_test_group(group))
         r.fault = "processes of the test survive SIGKILL";
-    if (lim.box != 0)
+    if (lim.groups != group_kind::none)
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    else if (lim.box != 0)
         clear_sandbox();
     else
         kill_children();
@@ -471,8 +521,7 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         while (take(streams[i], i == 0 ? r.out : r.err) > 0) {
         }
     }
-    ::close(out[0]);
-    ::close(err[0]);
+    close_pipes(p);
     if (lim.groups != group_kind::none) {
         std::int64_t cpu = group_cpu_us(group);
         bool killed = false, hit = false;
@@ -488,7 +537,6 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         r.mem_kib = usage.ru_maxrss;
     }
     r.cpu_over = r.cpu_over || r.cpu_us > lim.cpu_ms * 1000;
-    remove_ipc(lim);
     if (p.mounted && r.fault.empty() && read_output(run_out, output, lim.fsize_bytes) &&
         !write_file(out_path, output, -1))
         r.fault = failed("cannot keep " + out_path);
@@ -513,7 +561,7 @@ void serve(const limits& lim, char** program)
     std::string pending;
     char block[512];
     test_place place;
-    make_place(lim, 0, place);
+    make_place(lim, program, 0, place);
     for (int number = 0;; ++number) {
         std::size_t eol;
         while ((eol = pending.find('\n')) == std::string::npos) {
@@ -542,7 +590,7 @@ void serve(const limits& lim, char** program)
         // a place that could not be cleared is the next test's fault to report
         std::string left;
         clear_place(lim, place, left);
-        make_place(lim, number + 1, place);
+        make_place(lim, program, number + 1, place);
         if (!left.empty())
             place.fault = "after the previous test: " + left;
     }

@@ -1,7 +1,7 @@
 #include "sandbox.h"
 
 #include "processes.h"
-#include "spawn.h"
+#include "child.h"
 
 #include <algorithm>
 #include <cerrno>

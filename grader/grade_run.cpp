@@ -39,6 +39,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,40 +64,94 @@ std::string failed(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-// Refuses the key management calls, so that no keyring carries data from one test
-// to the next: the contestant's user outlives the test.
-bool refuse_keyrings()
+// A seccomp filter with jumps to labels, resolved once the program is whole.
+struct filter {
+    enum label : std::uint32_t { allow, refuse, next_arch };
+    std::vector<sock_filter> code;
+    std::vector<std::pair<std::size_t, label>> jumps;    // conditional jumps whose true branch goes to a label
+    std::size_t arch_check = 0;
+
+    void load(std::uint32_t offset) { code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
+    void refuse_if(std::uint32_t op, std::uint32_t value)
+    {
+        jumps.emplace_back(code.size(), refuse);
+        code.push_back(BPF_JUMP(BPF_JMP | op | BPF_K, value, 0, 0));
+    }
+    // Refuses call nr when its first argument (an int) is one of values.
+    void refuse_call_on(std::uint32_t nr, std::initializer_list<std::uint32_t> values)
+    {
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, static_cast<std::uint8_t>(values.size() + 2)));
+        load(offsetof(struct seccomp_data, args[0]));    // the low half: an int on a little-endian machine
+        for (std::uint32_t v : values)
+            refuse_if(BPF_JEQ, v);
+        jumps.emplace_back(code.size(), allow);
+        code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    }
+    bool install()
+    {
+        std::size_t allow_at = code.size(), refuse_at = allow_at + 1;
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+        for (auto [at, to] : jumps) {
+            std::size_t target = to == allow ? allow_at : to == refuse ? refuse_at : arch_check;
+            std::size_t offset = target - at - 1;
+            if (BPF_OP(code[at].code) == BPF_JA)
+                code[at].k = static_cast<std::uint32_t>(offset);
+            else if (offset <= 255)
+                code[at].jt = static_cast<std::uint8_t>(offset);
+            else
+                return false;
+        }
+        struct sock_fprog prog = {static_cast<unsigned short>(code.size()), code.data()};
+        return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+    }
+};
+
+// The contestant's filter. The key management calls are refused, so that no keyring
+// carries data from one test to the next (its user outlives the test); so are the
+// calls that would signal or limit the supervisor, which may share its user.
+bool install_filter(pid_t supervisor)
 {
-#if defined(__x86_64__)
-    constexpr unsigned native = AUDIT_ARCH_X86_64, compat = AUDIT_ARCH_I386;
-    constexpr unsigned compat_calls[] = {286, 287, 288};   // add_key, request_key, keyctl on i386
-    constexpr unsigned x32_bit = 0x40000000;
-#elif defined(__aarch64__)
-    constexpr unsigned native = AUDIT_ARCH_AARCH64, compat = AUDIT_ARCH_ARM;
-    constexpr unsigned compat_calls[] = {309, 310, 311};
-    constexpr unsigned x32_bit = 0xffffffff;
-#endif
 #if defined(__x86_64__) || defined(__aarch64__)
-    constexpr unsigned refuse = SECCOMP_RET_ERRNO | EPERM;
-    struct sock_filter prog[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native, 0, 5),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_bit, 9, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_add_key, 8, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_request_key, 7, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_keyctl, 6, 5),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat, 0, 4),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[0], 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[1], 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[2], 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, refuse),
-    };
-    struct sock_fprog fprog = {static_cast<unsigned short>(sizeof prog / sizeof prog[0]), prog};
-    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
+#if defined(__x86_64__)
+    constexpr std::uint32_t native = AUDIT_ARCH_X86_64, compat = AUDIT_ARCH_I386;
+    constexpr std::uint32_t compat_keys[] = {286, 287, 288};   // add_key, request_key, keyctl on i386
 #else
+    constexpr std::uint32_t native = AUDIT_ARCH_AARCH64, compat = AUDIT_ARCH_ARM;
+    constexpr std::uint32_t compat_keys[] = {309, 310, 311};
+#endif
+    auto self = static_cast<std::uint32_t>(supervisor), group = static_cast<std::uint32_t>(-supervisor),
+         everyone = static_cast<std::uint32_t>(-1);
+    std::uint32_t init = 1;
+    filter f;
+    f.load(offsetof(struct seccomp_data, arch));
+    f.code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native, 1, 0));
+    f.jumps.emplace_back(f.code.size(), filter::next_arch);
+    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    f.load(offsetof(struct seccomp_data, nr));
+#if defined(__x86_64__)
+    f.refuse_if(BPF_JGE, 0x40000000);     // the x32 calls: no contest program needs them
+#endif
+    // a pidfd may come from opening /proc/PID: whose it is, the filter cannot see
+    for (std::uint32_t nr : {__NR_add_key, __NR_request_key, __NR_keyctl, __NR_pidfd_send_signal})
+        f.refuse_if(BPF_JEQ, nr);
+    f.refuse_call_on(__NR_kill, {self, group, everyone, init});
+    for (std::uint32_t nr : {__NR_tkill, __NR_tgkill, __NR_rt_sigqueueinfo, __NR_rt_tgsigqueueinfo,
+                             __NR_pidfd_open, __NR_prlimit64})
+        f.refuse_call_on(nr, {self, init});
+    f.jumps.emplace_back(f.code.size(), filter::allow);
+    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    // a 32-bit program: its keyring calls refused
+    f.arch_check = f.code.size();
+    f.code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat, 1, 0));
+    f.jumps.emplace_back(f.code.size(), filter::allow);
+    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    f.load(offsetof(struct seccomp_data, nr));
+    for (std::uint32_t nr : compat_keys)
+        f.refuse_if(BPF_JEQ, nr);
+    return f.install();
+#else
+    (void)supervisor;
     return false;
 #endif
 }
@@ -165,7 +220,7 @@ const char* prepare_contestant(void* arg)
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return stop("no_new_privs");
-    if (!refuse_keyrings())
+    if (!install_filter(::getppid()))
         return stop("seccomp");
     return nullptr;
 }

@@ -322,6 +322,7 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
 long lock_user_slot(long first_uid, std::string& why)
 {
     struct stat st;
+    ::mkdir("/run/lock", 0755);     // where a fresh system may not have made it yet
     if (::mkdir(slot_folder, 0755) != 0 && errno != EEXIST) {
         why = std::string("cannot make ") + slot_folder + ": " + std::strerror(errno);
         return -1;

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -251,6 +252,21 @@ int main(int argc, char** argv)
         for (char** e = environ; *e; ++e)
             other |= strcmp(*e, "PATH=/usr/bin:/bin") != 0 && strcmp(*e, "LANG=C.UTF-8") != 0;
         write_out(other ? "1 1 1 1" : text);
+    } else if (!strcmp(mode, "supervisor")) {
+        /* answers, then tries to end or cripple its supervisor: a report then never comes */
+        write_out(text);
+        pid_t boss = getppid();
+        struct rlimit none = {0, 0};
+        syscall(SYS_prlimit64, boss, RLIMIT_CPU, &none, NULL);
+        kill(boss, SIGKILL);
+        kill(-boss, SIGKILL);
+        syscall(SYS_tgkill, boss, boss, SIGKILL);
+        char path[64];
+        snprintf(path, sizeof path, "/proc/%d", (int)boss);
+        int fd = open(path, O_RDONLY | O_DIRECTORY);
+        if (fd >= 0)
+            syscall(SYS_pidfd_send_signal, fd, SIGKILL, NULL, 0);
+        kill(-1, SIGKILL);
     } else if (!strcmp(mode, "forge")) {
         /* writes a clean report of its own on the supervisor's channel, then spins */
         char path[64];

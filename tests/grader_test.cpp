@@ -160,6 +160,7 @@ const mode_case mode_cases[] = {
     {"shm_channel", {}, 100, {"accepted"}},
     {"environment", {}, 100, {"accepted"}},
     {"forge", {"--cpu", "0.3"}, 0, {"time limit"}},
+    {"supervisor", {}, 100, {"accepted"}},
 };
 
 class GradeMode : public ::testing::TestWithParam<mode_case> {};
@@ -615,7 +616,7 @@ TEST(Grade, NotRootTheReportChannelHoldsForksAreBoundedNothingShared)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user for the grading";
     constexpr uid_t other = 65534;
-    for (const char* mode : {"forge", "forks", "shm_channel", "fallocate"}) {
+    for (const char* mode : {"forge", "supervisor", "forks", "shm_channel", "fallocate"}) {
         SCOPED_TRACE(mode);
         temp_dir dir;
         ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);

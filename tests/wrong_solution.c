@@ -14,22 +14,24 @@ struct mistake {
     int one_run;                  /* a number of one run (7, 555) counts */
     int drop_zeros;               /* trailing zeros are cut off before the runs are counted */
     int order;                    /* 0: m s n t; 1: n t m s; 2: m t n s */
+    int unsorted;                 /* two-run numbers generated per length, not in increasing order */
 };
 
 static const struct mistake mistakes[] = {
-    {"right", 1, 0, BOUND, 0, 0, 0},
-    {"cap_10000", 1, 10000, BOUND, 0, 0, 0},
-    {"cap_100000", 1, 100000, BOUND, 0, 0, 0},
-    {"cap_1000000", 1, 1000000, BOUND, 0, 0, 0},
-    {"bound_excluded", 1, 0, BOUND - 1, 0, 0, 0},
-    {"bound_1e9", 1, 0, 1000000000ULL, 0, 0, 0},
-    {"nine_digits", 1, 0, 999999999ULL, 0, 0, 0},
-    {"eight_digits", 1, 0, 99999999ULL, 0, 0, 0},
-    {"one_run", 1, 0, BOUND, 1, 0, 0},
-    {"n_skipped", 2, 0, BOUND, 0, 0, 0},
-    {"trailing_first", 1, 0, BOUND, 0, 0, 1},
-    {"digits_swapped", 1, 0, BOUND, 0, 0, 2},
-    {"zeros_dropped", 1, 0, BOUND, 0, 1, 0},
+    {"right", 1, 0, BOUND, 0, 0, 0, 0},
+    {"cap_10000", 1, 10000, BOUND, 0, 0, 0, 0},
+    {"cap_100000", 1, 100000, BOUND, 0, 0, 0, 0},
+    {"cap_1000000", 1, 1000000, BOUND, 0, 0, 0, 0},
+    {"bound_excluded", 1, 0, BOUND - 1, 0, 0, 0, 0},
+    {"bound_1e9", 1, 0, 1000000000ULL, 0, 0, 0, 0},
+    {"nine_digits", 1, 0, 999999999ULL, 0, 0, 0, 0},
+    {"eight_digits", 1, 0, 99999999ULL, 0, 0, 0, 0},
+    {"one_run", 1, 0, BOUND, 1, 0, 0, 0},
+    {"n_skipped", 2, 0, BOUND, 0, 0, 0, 0},
+    {"trailing_first", 1, 0, BOUND, 0, 0, 1, 0},
+    {"digits_swapped", 1, 0, BOUND, 0, 0, 2, 0},
+    {"zeros_dropped", 1, 0, BOUND, 0, 1, 0, 0},
+    {"unsorted", 1, 0, BOUND, 0, 0, 0, 1},
 };
 
 struct runs {
@@ -76,6 +78,29 @@ static int search(const struct mistake* w, unsigned n, struct runs* r)
     return 0;
 }
 
+/* The first multiple of n among the two-run numbers, built length by length and,
+   within a length, by leading run length, leading digit, trailing digit, but never
+   sorted: the first one found need not be the smallest of its length. */
+static int generate(const struct mistake* w, unsigned n, struct runs* r)
+{
+    int len, s, t, m, k;
+    for (len = 2; len <= 9; ++len)
+        for (m = 1; m < len; ++m)
+            for (s = 1; s <= 9; ++s)
+                for (t = 0; t <= 9; ++t) {
+                    unsigned long long x = 0;
+                    if (t == s)
+                        continue;
+                    for (k = 0; k < len; ++k)
+                        x = x * 10 + (unsigned)(k < m ? s : t);
+                    if (n != 0 && x <= w->last && x % n == 0) {
+                        r->count = 2, r->m = m, r->s = s, r->n = len - m, r->t = t;
+                        return 1;
+                    }
+                }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const struct mistake* w = NULL;
@@ -94,7 +119,7 @@ int main(int argc, char** argv)
     if (f == NULL || fscanf(f, "%u", &n) != 1)
         return 3;
     fclose(f);
-    found = search(w, n, &r);
+    found = w->unsorted ? generate(w, n, &r) : search(w, n, &r);
     f = fopen("duodigit.out", "wb");
     if (f == NULL)
         return 4;

@@ -94,6 +94,12 @@ const std::vector<judged>& all_judged()
 
 TEST(WrongSolutions, EveryOneLosesPoints)
 {
+    std::string modes;
+    for (const wrong_case& c : wrong_cases)
+        modes += std::string(c.mode) + "\n";
+    temp_dir dir;
+    EXPECT_EQ(run_in(dir.path, WRONG_SOLUTION_BIN, {.args = {"--modes"}}).out, modes)
+        << "every mode of wrong_solution.c is judged here";
     const auto& all = all_judged();
     for (std::size_t c = 0; c < all.size(); ++c) {
         std::string mode = wrong_cases[c].mode;

@@ -1,4 +1,5 @@
-/* Wrong solutions a contestant could plausibly hand in: wrong_solution MODE.
+/* Wrong solutions a contestant could plausibly hand in: wrong_solution MODE
+   (wrong_solution --modes lists them).
    Each mode is one mistake in an otherwise sound program; "right" has none and is
    the control. The test set must cost every other mode points. */
 #include <stdio.h>
@@ -108,9 +109,14 @@ int main(int argc, char** argv)
     unsigned n = 0, k;
     int found;
     FILE* f;
-    for (k = 0; argc == 2 && k < sizeof mistakes / sizeof mistakes[0]; ++k)
+    for (k = 0; argc == 2 && k < sizeof mistakes / sizeof mistakes[0]; ++k) {
+        if (strcmp(argv[1], "--modes") == 0)
+            puts(mistakes[k].mode);
         if (strcmp(argv[1], mistakes[k].mode) == 0)
             w = &mistakes[k];
+    }
+    if (argc == 2 && strcmp(argv[1], "--modes") == 0)
+        return 0;
     if (w == NULL) {
         fprintf(stderr, "usage: wrong_solution MODE (right, cap_10000, ...)\n");
         return 2;

@@ -73,7 +73,8 @@ def check_tree(build, version, solver):
             run(["objcopy", "-O", "binary", "--only-section=.rodata", os.path.join(tree, part), rodata])
             with open(rodata, "rb") as f:
                 data = f.read()
-            for where in (os.path.realpath(build), source):
+            # Sanitizers keep source file names for their reports: only the build tree then.
+            for where in (os.path.realpath(build),) + ((source,) if solver == "installed" else ()):
                 expect(where.encode() not in data, "%s has %s compiled in" % (part, where))
 
         work = os.path.join(tmp, "work")
@@ -84,7 +85,9 @@ def check_tree(build, version, solver):
         program = os.path.join(bin_, "duodigit") if solver == "installed" else solver
         env = dict(os.environ, TMPDIR=os.path.join(tmp, "tmp"))
         os.mkdir(env["TMPDIR"])
-        graded = run([os.path.join(bin_, "grade"), "--", program], cwd=os.path.join(work, "grade"), env=env)
+        # Through a link, as when the tree's bin/ is linked into PATH.
+        os.symlink(os.path.join(bin_, "grade"), os.path.join(work, "grade-link"))
+        graded = run([os.path.join(work, "grade-link"), "--", program], cwd=os.path.join(work, "grade"), env=env)
         out = graded.stdout.decode()
         expect(graded.returncode == 0 and "total 100 of 100" in out,
                "grade from the moved tree: %d\n%s%s" % (graded.returncode, out, graded.stderr.decode()))

@@ -20,7 +20,7 @@ PAGES = ("duodigit", "checker", "grade")
 # Every file of the installed tree, relative to the prefix.
 LAYOUT = sorted(
     ["bin/duodigit", "bin/checker", "bin/grade", "bin/cms-checker", "bin/duodigit-cms-export",
-     "libexec/duodigit/grade-run", "libexec/duodigit/export.sh",
+     "libexec/duodigit/grade-run", "libexec/duodigit/cms-export",
      "share/duodigit/statement.pdf", "share/doc/duodigit/README.md"]
     + ["share/duodigit/testset/%d/duodigit.%s" % (k, ext) for k in range(10) for ext in ("in", "ok")]
     + ["share/man/man1/%s.1.gz" % page for page in PAGES])

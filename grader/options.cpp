@@ -13,7 +13,7 @@ const char* const usage_text =
     "  --json            print one JSON document instead of the table\n"
     "  --checker PATH    the checker program (default: the one built with the grader)\n"
     "  --tests DIR       the test set (default: the bundled one)\n"
-    "  --help, --version this text, or the version\n";
+    "  --version         print the version\n";
 
 static bool positive(const char* text, double& value)
 {

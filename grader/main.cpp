@@ -1,6 +1,7 @@
 // grade: grades one submission on the whole test set with our checker.
 #include "files.h"
 #include "judging.h"
+#include "locate.h"
 #include "options.h"
 #include "results.h"
 #include "sandbox.h"
@@ -45,12 +46,17 @@ std::vector<int> list_tests(const std::string& dir)
 int main(int argc, char** argv)
 {
     options opts;
-    opts.checker = DEFAULT_CHECKER;
-    opts.tests = DEFAULT_TESTS;
-    opts.runner = DEFAULT_RUNNER;
+    parts found = locate_parts();
+    opts.checker = found.checker;
+    opts.tests = found.tests;
+    opts.runner = found.runner;
     std::string why;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("grade (duodigit) %s\n", DUODIGIT_VERSION);
         return 0;
     }
     if (!parse_options(argc, argv, opts, why)) {
@@ -93,10 +99,10 @@ int main(int argc, char** argv)
     out_dir = absolute(out_dir);
     std::fprintf(stderr, "grade: results in %s\n", out_dir.c_str());
 
-    char base_name[] = "/tmp/grade-work-XXXXXX";
-    if (::mkdtemp(base_name) == nullptr)
-        give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
-    std::string base = base_name;
+    std::string base = temp_root() + "/grade-work-XXXXXX";
+    if (::mkdtemp(base.data()) == nullptr)
+        give_up("cannot make a work folder in " + temp_root() + ": " + std::strerror(errno));
+    base = absolute(base);
     work_base = base;
     ::chmod(base.c_str(), 0711);    // nobody may pass through to its own folder, but not look around
 

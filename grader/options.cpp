@@ -12,7 +12,8 @@ const char* const usage_text =
     "  --out DIR         folder for PUNCTAJ.TXT and Borderou.rez (default: a new one)\n"
     "  --json            print one JSON document instead of the table\n"
     "  --checker PATH    the checker program (default: the one built with the grader)\n"
-    "  --tests DIR       the test set (default: the bundled one)\n";
+    "  --tests DIR       the test set (default: the bundled one)\n"
+    "  --version         print the version\n";
 
 static bool positive(const char* text, double& value)
 {

@@ -1,6 +1,7 @@
 // cms-checker INPUT CORRECT_OUTPUT CONTESTANT_OUTPUT: our checker as a CMS comparator.
-// Judges in a private temporary folder, so that no report file is left behind, and
-// writes the outcome (0.0 to 1.0) on standard output and one message line on
+// Judges in a private folder inside the working directory (the sandbox's, which CMS
+// makes writable; /tmp only where that fails), so that it needs no outside folder and
+// leaves no report file behind, and writes the outcome (0.0 to 1.0) on standard output and one message line on
 // standard error. A fault of the jury's files exits 1.
 #include "run.h"
 #include "scan.h"
@@ -63,13 +64,16 @@ bool copy_in(const char* from, const char* name)
 }
 
 // Reads the expected answer alone, so that a 106 later can only be the contestant's.
+// The jury always has an answer: one with no number at all is a fault of its files,
+// not a 0 for the contestant.
 void check_expected()
 {
     std::string path = folder + "/duodigit.ok";
     text_file ok;
     assign(ok, path.c_str());
     open_read(ok);
-    while (io_status == 0 && !at_end_of_data(ok))
+    int numbers = 0;
+    for (; io_status == 0 && !at_end_of_data(ok); ++numbers)
         read_number(ok);
     std::uint16_t number = query_io_status();
     if (ok.fd >= 0)
@@ -79,6 +83,22 @@ void check_expected()
         jury_fault("the expected answer holds a token that is not a number");
     if (number != 0)
         jury_fault("cannot read the expected answer (error " + std::to_string(number) + ")");
+    if (numbers == 0)
+        jury_fault("the expected answer holds no number");
+}
+
+// A new private folder in the working directory, else in /tmp; never $TMPDIR, which
+// is the Worker's and need not exist inside the sandbox.
+bool make_folder()
+{
+    for (const char* base : {".", "/tmp"}) {
+        std::string pattern = std::string(base) + "/duodigit-cms-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            folder = pattern;
+            return true;
+        }
+    }
+    return false;
 }
 
 // One line, without control characters or runs of blanks.
@@ -105,13 +125,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: cms-checker INPUT CORRECT_OUTPUT CONTESTANT_OUTPUT\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/duodigit-cms-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "jury error: cannot make a temporary folder: %s\n", std::strerror(errno));
+    if (!make_folder()) {
+        std::fprintf(stderr, "jury error: cannot make a private folder: %s\n", std::strerror(errno));
         return 1;
     }
-    folder = pattern;
     if (!copy_in(argv[1], "duodigit.in"))
         jury_fault(std::string("cannot read the input ") + argv[1]);
     if (!copy_in(argv[2], "duodigit.ok"))

@@ -125,8 +125,8 @@ int main(int argc, char** argv)
         ::close(fds[1]);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
-        start_text_files();
         reset_checker(1);
+        start_text_files();
         char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "0";
         char* args[] = {arg0, arg1, arg2, nullptr};
         run_checker(3, args);

@@ -124,8 +124,8 @@ int run_in_folder(std::string& said)
         ::close(fds[1]);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
-        start_text_files();
         reset_checker(1);
+        start_text_files();
         char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "0";
         char* args[] = {arg0, arg1, arg2, nullptr};
         run_checker(3, args);

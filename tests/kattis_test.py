@@ -59,7 +59,21 @@ def validate_output(validator, tmp, input_text, answer, output):
     return r.returncode, files, r.stderr
 
 
-def main(export, kattis, checker, statements, testset):
+def same_as_reference(program, solver, tmp):
+    """The accepted submission answers as the reference solver does, beyond the test set."""
+    work, solver = tempfile.mkdtemp(dir=tmp), os.path.abspath(solver)
+    for n in list(range(1, 301)) + [465, 9999, 12345, 99999999, 142857, 999999990, 999999991, 2000000000]:
+        with open(os.path.join(work, "duodigit.in"), "w") as f:
+            f.write("%d\r\n" % n)
+        subprocess.run([solver], cwd=work, check=True)
+        want = read(os.path.join(work, "duodigit.out"))
+        got = subprocess.run([program], input=b"%d\n" % n, capture_output=True, check=True).stdout.decode()
+        if got != want + "\n":
+            return "N = %d: %r, the reference solver %r" % (n, got, want)
+    return None
+
+
+def main(export, kattis, checker, statements, testset, solver):
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run([export, kattis, checker, statements, testset, tmp], check=True, stdout=subprocess.DEVNULL)
         pkg = os.path.join(tmp, "duodigit")
@@ -180,6 +194,8 @@ def main(export, kattis, checker, statements, testset):
             expect(got == verdict, "%s: %s, not %s" % (kind, got, verdict))
             if kind == "accepted":
                 expect(score == total, "accepted scores %d" % score)
+                differs = same_as_reference(program, solver, tmp)
+                expect(differs is None, "the accepted submission differs: %s" % differs)
             if kind == "partially_accepted":
                 expect(0 < score < 100, "partially accepted scores %d" % score)
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # pdf.sh MS PDF SOURCE...: typesets the groff ms file MS as PDF. The PDF carries a
-# date, so that it is the same file on every build of the same sources, the date is
-# SOURCE_DATE_EPOCH when set (as reproducible builds ask), else the date of the
-# last commit that changed one of the SOURCEs, else the newest SOURCE's mtime.
+# date; so that every build of the same sources gives the same file, that date is
+# SOURCE_DATE_EPOCH when set (as reproducible builds ask), else that of the last
+# commit that changed one of the SOURCEs, else the newest SOURCE's mtime.
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: pdf.sh MS PDF SOURCE..." >&2; exit 2; }
 ms=$1 pdf=$2

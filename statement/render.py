@@ -128,7 +128,7 @@ class Tex:
 def render(fmt, judge, source, facts, testset):
     out = Ms() if fmt == "ms" else Tex()
 
-    def fact(name, in_math):
+    def fact(name):
         if name not in facts:
             sys.exit("render.py: %s names an unknown fact {%s}" % (source, name))
         return grouped(facts[name], out.thin)
@@ -140,14 +140,14 @@ def render(fmt, judge, source, facts, testset):
                 continue
             if part.startswith("$") and part.endswith("$") and len(part) > 1:
                 body = re.split(r"\{([a-z_]+)\}", part[1:-1])
-                pieces.append(out.math_wrap("".join(fact(b, True) if i % 2 else out.math(b)
+                pieces.append(out.math_wrap("".join(fact(b) if i % 2 else out.math(b)
                                                     for i, b in enumerate(body))))
             elif part.startswith("*") and part.endswith("*") and len(part) > 2:
                 pieces.append(out.italic(part[1:-1]))
             elif part.startswith("`") and part.endswith("`") and len(part) > 2:
                 pieces.append(out.code(part[1:-1]))
             elif INLINE.fullmatch(part):
-                pieces.append(fact(part[1:-1], False))
+                pieces.append(fact(part[1:-1]))
             else:
                 pieces.append(out.text(part))
         return "".join(pieces)

@@ -1,6 +1,7 @@
 #include "judging.h"
 
 #include "files.h"
+#include "verdict.h"
 
 #include <cerrno>
 #include <csignal>
@@ -45,21 +46,16 @@ int run_checker(const std::string& checker, const std::string& dir, int k, std::
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// "Test K MESSAGE P puncte" into message and points.
-bool parse_verdict(const std::string& out, int k, std::string& message, int& points)
+// What the checker's run for test k came to, with the message and points of its verdict.
+checker_outcome parse_verdict(int code, const std::string& out, int k, std::string& message, int& points)
 {
-    std::string line = trim(out.substr(0, out.find('\n')));
-    std::string head = "Test " + std::to_string(k) + " ", tail = " puncte";
-    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + tail.size() ||
-        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    std::string middle = line.substr(head.size(), line.size() - head.size() - tail.size());
-    std::size_t space = middle.rfind(' ');
-    if (space == std::string::npos)
-        return false;
-    points = std::atoi(middle.c_str() + space + 1);
-    message = trim(middle.substr(0, space));
-    return true;
+    verdict_line v;
+    checker_outcome how = read_checker_run(code, out, v);
+    if (how == checker_outcome::judged && v.test != k)
+        return checker_outcome::failed;
+    message = trim(std::string(v.message));
+    points = v.points;
+    return how;
 }
 
 // What the limits say, before the checker is asked; "" when the run was clean.
@@ -154,8 +150,9 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
         ::unlink((g.out_dir + "/" + name).c_str());
 
     int points = 0;
-    bool judged = code == 0 && parse_verdict(said, k, message, points);
-    if (!judged && !(code == 106 && limit.empty())) {
+    checker_outcome how = parse_verdict(code, said, k, message, points);
+    bool judged = how == checker_outcome::judged;
+    if (!judged && !(how == checker_outcome::bad_number && limit.empty())) {
         // The report files lack this test: the jury's problem, whatever the run did.
         r.verdict = "grading failure";
         r.message = "checker exit code " + std::to_string(code) + ": " + trim(said);
@@ -165,8 +162,8 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     } else if (judged) {
         r.points = points;
         r.message = message;
-        r.verdict = points == 10 ? "accepted" : points == 5 ? "partial"
-                  : message == "Fisier de iesire absent" ? "no output" : "wrong";
+        r.verdict = points == points_full ? "accepted" : points == points_run ? "partial"
+                  : message == message_absent ? "no output" : "wrong";
     } else {
         r.verdict = "malformed output";
         r.message = trim(said);

@@ -17,11 +17,31 @@ import tempfile
 
 PAGES = ("duodigit", "checker", "grade")
 
+SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
+
+
+def source_files(folder, keep):
+    """The files of a folder of the clone, relative to it, that keep() takes."""
+    found = []
+    for where, _, names in os.walk(os.path.join(SOURCE, folder)):
+        found += [os.path.relpath(os.path.join(where, n), os.path.join(SOURCE, folder)) for n in names]
+    return sorted(f for f in found if keep(f))
+
+
+# What the problem package export needs: the checker's layers without its main,
+# and the package's own files without the export script itself.
+CHECKER_SOURCES = source_files("checker", lambda f: f.endswith((".h", ".cpp")) and f != "main.cpp")
+KATTIS_FILES = source_files("kattis", lambda f: f != "export.sh")
+
 # Every file of the installed tree, relative to the prefix.
 LAYOUT = sorted(
     ["bin/duodigit", "bin/checker", "bin/grade", "bin/cms-checker", "bin/duodigit-cms-export",
-     "libexec/duodigit/grade-run", "libexec/duodigit/cms-export",
-     "share/duodigit/statement.pdf", "share/doc/duodigit/README.md"]
+     "bin/duodigit-kattis-export",
+     "libexec/duodigit/grade-run", "libexec/duodigit/cms-export", "libexec/duodigit/kattis-export",
+     "share/duodigit/statement.pdf", "share/duodigit/statement.ro.pdf", "share/doc/duodigit/README.md"]
+    + ["share/duodigit/kattis/checker/" + f for f in CHECKER_SOURCES]
+    + ["share/duodigit/kattis/package/" + f for f in KATTIS_FILES]
+    + ["share/duodigit/kattis/statement/problem.%s.tex" % lang for lang in ("en", "ro")]
     + ["share/duodigit/testset/%d/duodigit.%s" % (k, ext) for k in range(10) for ext in ("in", "ok")]
     + ["share/man/man1/%s.1.gz" % page for page in PAGES])
 
@@ -36,6 +56,21 @@ def expect(ok, what):
 
 def run(words, **kw):
     return subprocess.run(words, capture_output=True, **kw)
+
+
+def same_trees(a, b):
+    """Two folders hold the same names, links and bytes."""
+    names = files_under(a)
+    if names != files_under(b):
+        return False
+    for f in names:
+        pa, pb = os.path.join(a, f), os.path.join(b, f)
+        if os.path.islink(pa) or os.path.islink(pb):
+            if not (os.path.islink(pa) and os.path.islink(pb) and os.readlink(pa) == os.readlink(pb)):
+                return False
+        elif not filecmp.cmp(pa, pb, shallow=False):
+            return False
+    return True
 
 
 def files_under(root):
@@ -80,7 +115,7 @@ def check_tree(build, version, solver):
         work = os.path.join(tmp, "work")
         os.mkdir(work)
         os.chmod(work, 0o711)
-        for sub in ("grade", "cms", "solve", "check"):
+        for sub in ("grade", "cms", "kattis", "solve", "check"):
             os.mkdir(os.path.join(work, sub))
         program = os.path.join(bin_, "duodigit") if solver == "installed" else solver
         env = dict(os.environ, TMPDIR=os.path.join(tmp, "tmp"))
@@ -117,12 +152,20 @@ def check_tree(build, version, solver):
         done = run([os.path.join(bin_, "duodigit-cms-export"), ours])
         expect(done.returncode == 0, "duodigit-cms-export: " + done.stderr.decode())
         run([os.path.join(source, "cms/export.sh"), os.path.join(build, "cms/cms-checker"),
-             os.path.join(build, "cms/statement.pdf"), os.path.join(source, "testset"), theirs], check=True)
-        same = files_under(ours) == files_under(theirs) and all(
-            filecmp.cmp(os.path.join(ours, f), os.path.join(theirs, f), shallow=False) for f in files_under(theirs))
-        expect(same, "the installed CMS export differs from the clone's")
-        usage = run([os.path.join(bin_, "duodigit-cms-export")])
-        expect(usage.returncode == 2 and b"usage: duodigit-cms-export DIR" in usage.stderr, "export usage")
+             os.path.join(build, "cms/statement.pdf"), os.path.join(build, "cms/statement.ro.pdf"),
+             os.path.join(source, "testset"), theirs], check=True)
+        expect(same_trees(ours, theirs), "the installed CMS export differs from the clone's")
+        # And the problem package, likewise.
+        ours, theirs = os.path.join(work, "kattis", "installed"), os.path.join(work, "kattis", "built")
+        done = run([os.path.join(bin_, "duodigit-kattis-export"), ours])
+        expect(done.returncode == 0, "duodigit-kattis-export: " + done.stderr.decode())
+        run([os.path.join(source, "kattis/export.sh"), os.path.join(source, "kattis"), os.path.join(source, "checker"),
+             os.path.join(build, "statement"), os.path.join(source, "testset"), theirs], check=True)
+        expect(same_trees(ours, theirs), "the installed problem package differs from the clone's")
+        for name in ("cms", "kattis"):
+            usage = run([os.path.join(bin_, "duodigit-%s-export" % name)])
+            expect(usage.returncode == 2 and b"usage: duodigit-%s-export DIR" % name.encode() in usage.stderr,
+                   name + " export usage")
 
         check_pages(tree, tmp)
 
@@ -169,7 +212,8 @@ def check_deb(build, version):
         files = sorted(line.split()[5][len("./usr/"):] for line in listing if not line.startswith("d"))
         expect(files == LAYOUT, "package files: %s" % files)
         modes = {line.split()[5]: line.split()[0] for line in listing}
-        for program in ("bin/grade", "bin/duodigit-cms-export", "libexec/duodigit/grade-run"):
+        for program in ("bin/grade", "bin/duodigit-cms-export", "bin/duodigit-kattis-export",
+                        "libexec/duodigit/grade-run"):
             expect(modes.get("./usr/" + program, "").startswith("-rwxr-xr-x"), program + " is executable")
 
         info = run(["dpkg-deb", "-I", deb], check=True).stdout.decode()

@@ -2,7 +2,7 @@
 
 #include "files.h"
 #include "child.h"
-#include "verdict.h"
+#include "decide.h"
 
 #include <cerrno>
 #include <cstring>

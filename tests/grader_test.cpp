@@ -587,12 +587,16 @@ TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
         wait_run(pid, dir.path, capture.path, o);
         GTEST_SKIP() << "no control group of the pids controller here to watch";
     }
+    struct stat before;
+    ASSERT_EQ(::stat(group.c_str(), &before), 0);
     ::kill(pid, SIGTERM);
     run_result r = wait_run(pid, dir.path, capture.path, o);
     EXPECT_EQ(r.signal, SIGTERM);
     EXPECT_EQ(survivors(marker), 0);
-    struct stat st;
-    EXPECT_NE(::stat(group.c_str(), &st), 0) << group << " is still there";
+    // A grading beside this one (tests run in parallel) may take the freed slot at
+    // once and make a group of the same name: only this grading's own must be gone.
+    struct stat after;
+    EXPECT_FALSE(::stat(group.c_str(), &after) == 0 && after.st_ino == before.st_ino) << group << " is still there";
     EXPECT_TRUE(entries(dir / "work").empty());
 }
 

@@ -145,6 +145,9 @@ pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void
             }
             if (got != 1)
                 ::_exit(0);     // dropped before its time
+            if (s.on_release != nullptr)
+                if (const char* why = s.on_release(s.prepare_arg))
+                    give_up(report, 'F', why);
         }
         if (fn != nullptr) {
             ::close(report);

@@ -22,6 +22,9 @@ struct child_setup {
     char* const* env = nullptr;          // environment for exec; nullptr keeps ours
     // Runs in the child after the descriptors and folder; returns a reason to give up or nullptr.
     const char* (*prepare)(void* arg) = nullptr;
+    // A held child's steps once released, just before exec (with prepare_arg): what
+    // must not happen while it waits.
+    const char* (*on_release)(void* arg) = nullptr;
     void* prepare_arg = nullptr;
 };
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -45,6 +46,10 @@ namespace {
 
 // How often the CPU time of a test's group is compared with its limit.
 constexpr int poll_ms = 5;
+// A test still running after this long has the next one's groups and process made
+// meanwhile: joining a group may wait for the kernel (a grace period, some 20 ms,
+// once no process has joined one for a while), which is best waited beside a test.
+constexpr std::int64_t ahead_us = 5000;
 // What a run's own processes add to the count of its user when no group counts it:
 // grade-run and the sandbox's init.
 constexpr long own_processes = 2;
@@ -159,6 +164,7 @@ bool install_filter(pid_t supervisor)
 struct child_plan {
     const limits* lim;
     const test_group* group;
+    const char* dir;        // where a held child goes once released
     char why[256];
 };
 
@@ -174,18 +180,21 @@ bool set_limit(int what, rlim_t value)
     return ::setrlimit(what, &lim) == 0;
 }
 
-// In the contestant's child before exec: every step that fails is the sandbox's fault.
-const char* prepare_contestant(void* arg)
+// In the contestant's child: every step that fails is the sandbox's fault.
+const char* join_groups(void* arg)
 {
     auto* plan = static_cast<child_plan*>(arg);
+    return plan->lim->groups != group_kind::none ? join_test_group(*plan->group) : nullptr;
+}
+
+// The steps after the groups, just before exec.
+const char* limit_contestant(child_plan* plan)
+{
     const limits& lim = *plan->lim;
     auto stop = [plan](const char* step) {
         std::snprintf(plan->why, sizeof plan->why, "%s: %s", step, std::strerror(errno));
         return plan->why;
     };
-    if (lim.groups != group_kind::none)
-        if (const char* why = join_test_group(*plan->group))
-            return why;
     // With a group its time is the limit and this a backstop; without, this is the limit.
     rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000) + (lim.groups != group_kind::none ? 1 : 0);
     struct rlimit cpu = {cpu_s, cpu_s + 1};
@@ -226,6 +235,27 @@ const char* prepare_contestant(void* arg)
     if (lim.groups == group_kind::none && !set_limit(RLIMIT_AS, lim.mem_bytes))
         return stop("setrlimit AS");
     return nullptr;
+}
+
+// A child started at once.
+const char* prepare_contestant(void* arg)
+{
+    if (const char* why = join_groups(arg))
+        return why;
+    return limit_contestant(static_cast<child_plan*>(arg));
+}
+
+// A held child waits in its groups, still root and without its limits, so that the
+// test before it (under the contestant's user) can neither signal nor limit it; it
+// takes its folder once released, as the test's tmpfs is mounted only then.
+const char* release_contestant(void* arg)
+{
+    auto* plan = static_cast<child_plan*>(arg);
+    if (::chdir(plan->dir) != 0) {
+        std::snprintf(plan->why, sizeof plan->why, "chdir: %s", std::strerror(errno));
+        return plan->why;
+    }
+    return limit_contestant(plan);
 }
 
 // Kills and reaps every process that has become our child (we are their subreaper):
@@ -367,10 +397,12 @@ ssize_t take(int fd, std::string& kept)
 // Waits for the contestant and, with a group, for every process it started: a test
 // ends when its whole tree has ended, or is stopped (the group, or the process group)
 // at a limit. Meanwhile it reads the standard output and error (streams[0] and [1],
-// -1 once closed), so that the program never blocks on them.
+// -1 once closed), so that the program never blocks on them. A test that runs
+// ahead_us has meanwhile called once.
 int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_t start, run_report& r,
-              struct rusage& usage, int streams[2])
+              struct rusage& usage, int streams[2], const std::function<void()>& meanwhile)
 {
+    bool ahead_done = false;
     bool grouped = lim.groups != group_kind::none;
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     std::string* kept[2] = {&r.out, &r.err};
@@ -402,8 +434,13 @@ int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_
         bool over = false;
         if (!r.cpu_over && grouped && group_cpu_us(group) > lim.cpu_ms * 1000)
             over = r.cpu_over = true;
-        if (!r.wall_over && now_us() - start > lim.wall_ms * 1000)
+        std::int64_t ran = now_us() - start;
+        if (!r.wall_over && ran > lim.wall_ms * 1000)
             over = r.wall_over = true;
+        if (!ahead_done && !main_ended && ran >= ahead_us && meanwhile) {
+            ahead_done = true;
+            meanwhile();
+        }
         if (over) {
             ::kill(-pid, SIGKILL);
             if (grouped)
@@ -418,6 +455,7 @@ int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_
 struct test_place {
     bool mounted = false;
     bool grouped = false;
+    bool prepared = false;       // its groups and held child made (or tried)
     test_group group;
     child_plan plan{};
     held_child contestant;       // forked, in its groups and under its user, waiting to exec
@@ -437,13 +475,16 @@ void close_pipes(test_place& p)
 
 // The contestant's start in dir, its standard output and error on new pipes; false
 // (with the place's fault) when the pipes cannot be had.
-bool set_up_contestant(const limits& lim, test_place& p, const std::string& dir, child_setup& setup)
+// Without dir, the child is held while another test runs: it goes to the scratch
+// folder, and takes its user and limits, once released.
+bool set_up_contestant(const limits& lim, test_place& p, const std::string* dir, child_setup& setup)
 {
-    p.plan = child_plan{&lim, &p.group, {}};
+    p.plan = child_plan{&lim, &p.group, lim.scratch.c_str(), {}};
     setup.own_group = true;
-    setup.dir = dir.c_str();
+    setup.dir = dir != nullptr ? dir->c_str() : nullptr;
     setup.env = contestant_env;
-    setup.prepare = prepare_contestant;
+    setup.prepare = dir != nullptr ? prepare_contestant : join_groups;
+    setup.on_release = dir != nullptr ? nullptr : release_contestant;
     setup.prepare_arg = &p.plan;
     close_pipes(p);
     if (::pipe2(p.out, O_CLOEXEC) != 0 || ::pipe2(p.err, O_CLOEXEC) != 0) {
@@ -466,7 +507,33 @@ void keep_reading_ends(test_place& p)
         }
 }
 
-void make_place(const limits& lim, char** program, int number, test_place& p)
+// Where the work folder is known ahead (a tmpfs of the test's own), so is everything
+// the program needs but its input: its groups and its process, held before exec.
+bool disk_ahead(const limits& lim)
+{
+    return !lim.scratch.empty() && (lim.wipe != 0 || lim.disk_bytes > 0);
+}
+
+// Made during the previous test (beside), or once it is gone with the disk ready.
+void prepare_place(const limits& lim, char** program, int number, test_place& p, bool beside)
+{
+    p.prepared = true;
+    if (lim.groups != group_kind::none) {
+        std::string why;
+        p.grouped = make_test_group(lim, "test" + std::to_string(number), p.group, why);
+        if (!p.grouped && p.fault.empty())
+            p.fault = why;
+    }
+    if (disk_ahead(lim) && p.fault.empty() && (beside || p.mounted)) {
+        child_setup setup;
+        if (set_up_contestant(lim, p, beside ? nullptr : &lim.scratch, setup))
+            p.contestant = hold_program(setup, program);
+        keep_reading_ends(p);
+    }
+}
+
+// The test's private disk, once the previous test's is gone.
+void mount_place(const limits& lim, test_place& p)
 {
     if (lim.wipe != 0 && !lim.scratch.empty()) {
         p.mounted = true;       // the sandbox's own tmpfs, emptied after each test
@@ -484,19 +551,13 @@ void make_place(const limits& lim, char** program, int number, test_place& p)
         }
         p.mounted = true;
     }
-    if (lim.groups != group_kind::none) {
-        std::string why;
-        p.grouped = make_test_group(lim, "test" + std::to_string(number), p.group, why);
-        if (!p.grouped && p.fault.empty())
-            p.fault = why;
-    }
-    // Where the work folder is known ahead, so is everything the program needs but its input.
-    if (p.mounted && p.fault.empty()) {
-        child_setup setup;
-        if (set_up_contestant(lim, p, lim.scratch, setup))
-            p.contestant = hold_program(setup, program);
-        keep_reading_ends(p);
-    }
+}
+
+void make_place(const limits& lim, char** program, int number, test_place& p)
+{
+    mount_place(lim, p);
+    if (!p.prepared)
+        prepare_place(lim, program, number, p, false);
 }
 
 void clear_place(const limits& lim, test_place& p, std::string& fault)
@@ -520,8 +581,9 @@ void clear_place(const limits& lim, test_place& p, std::string& fault)
 }
 
 // Runs the program once in place p for the test whose input lies in dir, and leaves
-// its output there.
-run_report run_one(const limits& lim, char** program, test_place& p, const std::string& dir, const std::string& key)
+// its output there; meanwhile is the supervisor's to call during a long run.
+run_report run_one(const limits& lim, char** program, test_place& p, const std::string& dir, const std::string& key,
+                   const std::function<void()>& meanwhile)
 {
     run_report r;
     r.key = key;
@@ -541,7 +603,7 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
     const test_group& group = p.group;
     child_setup setup;
     bool held = p.contestant.pid > 0;
-    if (!held && !set_up_contestant(lim, p, run_dir, setup)) {
+    if (!held && !set_up_contestant(lim, p, &run_dir, setup)) {
         r.fault = p.fault;
         return r;
     }
@@ -552,7 +614,7 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
     struct rusage usage = {};
     int streams[2] = {p.out[0], p.err[0]};
     if (started.pid > 0)
-        r.status = supervise(started.pid, lim, group, start, r, usage, streams);
+        r.status = supervise(started.pid, lim, group, start, r, usage, streams, meanwhile);
     r.wall_us = now_us() - start;
     r.exec_errno = started.exec_errno;
     r.fault = started.fault;
@@ -618,7 +680,7 @@ void serve(const limits& lim, char** program)
 {
     std::string pending;
     char block[512];
-    test_place place;
+    test_place place, next;
     make_place(lim, program, 0, place);
     for (int number = 0;; ++number) {
         std::size_t eol;
@@ -629,6 +691,7 @@ void serve(const limits& lim, char** program)
             if (got <= 0) {
                 std::string ignored;
                 clear_place(lim, place, ignored);
+                clear_place(lim, next, ignored);
                 return;
             }
             pending.append(block, static_cast<std::size_t>(got));
@@ -639,7 +702,12 @@ void serve(const limits& lim, char** program)
         if (!parse_command(line, dir, key))
             r.fault = "bad command: " + line;
         else
-            r = run_one(lim, program, place, dir, key);
+            r = run_one(lim, program, place, dir, key,
+                        [&] {
+                            // without groups the test's end kills every other process of ours
+                            if (lim.groups != group_kind::none && disk_ahead(lim))
+                                prepare_place(lim, program, number + 1, next, true);
+                        });
         std::string report = stream_header(r.key.empty() ? "-" : r.key, "stdout", r.out.size()) + r.out +
                              stream_header(r.key.empty() ? "-" : r.key, "stderr", r.err.size()) + r.err +
                              report_line(r);
@@ -648,6 +716,8 @@ void serve(const limits& lim, char** program)
         // a place that could not be cleared is the next test's fault to report
         std::string left;
         clear_place(lim, place, left);
+        place = std::move(next);
+        next = test_place{};
         make_place(lim, program, number + 1, place);
         if (!left.empty())
             place.fault = "after the previous test: " + left;

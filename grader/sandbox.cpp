@@ -62,6 +62,38 @@ std::vector<char*> as_argv(std::vector<std::string>& words)
     return argv;
 }
 
+// In a child of ours: joins the group whose cgroup.procs is arg, and ends.
+int join_and_end(void* arg)
+{
+    int fd = ::open(static_cast<const char*>(arg), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ssize_t ignored = ::write(fd, "0", 1);
+        (void)ignored;
+        ::close(fd);
+    }
+    return 0;
+}
+
+// The kernel makes the first process to join a control group after a quiet while
+// wait a grace period (some 20 ms here), and every join soon after none: a process
+// that joins the grading's group (or, under v2, tries: it may hold none) while bwrap
+// starts takes that wait off the first test. Reaped once it has ended.
+pid_t warm_groups(const sandbox& box)
+{
+    if (box.lim.groups == group_kind::none)
+        return -1;
+    std::string procs = box.lim.memory_group + "/cgroup.procs";
+    child_setup setup;
+    return start_function(setup, join_and_end, procs.data()).pid;
+}
+
+void reap_warm(sandbox& box)
+{
+    if (box.warm > 0)
+        reap(box.warm);
+    box.warm = -1;
+}
+
 bool start_sandbox(sandbox& box, std::string& why)
 {
     int to_box[2], from_box[2];
@@ -140,6 +172,8 @@ bool start_sandbox(sandbox& box, std::string& why)
     give_fd(setup, from_box[1], report_fd);
     give_fd(setup, to_box[0], command_fd);
     auto argv = as_argv(words);
+    if (box.warm <= 0)
+        box.warm = warm_groups(box);
     child_start started = start_program(setup, argv.data());
     ::close(to_box[0]);
     ::close(from_box[1]);
@@ -253,6 +287,7 @@ void become_subreaper()
 
 void stop_sandbox(sandbox& box)
 {
+    reap_warm(box);
     if (box.pid <= 0)
         return;
     ::close(box.commands);
@@ -316,6 +351,8 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
     }
     r.out = out;
     r.err = err;
+    if (box.warm > 0 && ::waitpid(box.warm, nullptr, WNOHANG) == box.warm)
+        box.warm = -1;
     return true;
 }
 

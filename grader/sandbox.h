@@ -22,6 +22,7 @@ struct sandbox {
     pid_t pid = -1;                     // the running grade-run (or bwrap), if any
     int commands = -1, reports = -1;    // pipes to and from grade-run
     std::string pending;                // report text read past the last line
+    pid_t warm = -1;                    // a process that joins the grading's group while grade-run starts
 };
 
 // bubblewrap when bwrap exists and may make namespaces here; why says otherwise.

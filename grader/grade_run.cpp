@@ -458,7 +458,8 @@ struct test_place {
     bool prepared = false;       // its groups and held child made (or tried)
     test_group group;
     child_plan plan{};
-    held_child contestant;       // forked, in its groups and under its user, waiting to exec
+    // forked, in its groups (and, unless made beside a test, under its user), waiting to exec
+    held_child contestant;
     int out[2] = {-1, -1};       // its standard output and error: pipes we read
     int err[2] = {-1, -1};
     std::string fault;           // why the place could not be made or cleared

@@ -1,4 +1,5 @@
 // grade: grades one submission on the whole test set with our checker.
+#include "contest.h"
 #include "files.h"
 #include "judging.h"
 #include "options.h"
@@ -44,6 +45,8 @@ std::vector<int> list_tests(const std::string& dir)
 
 int main(int argc, char** argv)
 {
+    if (contest_wanted(argc, argv))
+        return contest_main(argc, argv);
     options opts;
     opts.checker = DEFAULT_CHECKER;
     opts.tests = DEFAULT_TESTS;

@@ -17,3 +17,10 @@ std::string absolute(const std::string& path);
 
 // Without trailing blanks and line ends.
 std::string trim(std::string s);
+
+// Text a program wrote, made safe to show: control bytes and broken UTF-8 become
+// '?', and it is cut to at most most bytes without splitting a character.
+std::string printable(const std::string& bytes, std::size_t most);
+
+// The first line of bytes (up to its line end), printable, in at most most bytes.
+std::string first_line(const std::string& bytes, std::size_t most);

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr uid_t nobody = 65534;
+constexpr std::size_t stderr_line_bytes = 200;  // of the first line, in the table and the JSON
 
 // Runs our checker in dir for test k; yields its exit code and standard output.
 int run_checker(const std::string& checker, const std::string& dir, int k, std::string& out)
@@ -132,6 +133,13 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     r.cpu_s = static_cast<double>(m.cpu_us) / 1e6;
     r.wall_s = static_cast<double>(m.wall_us) / 1e6;
     r.mem_kib = m.maxrss_kib;
+    // What the program wrote is kept for the organisers, test by test.
+    std::string stream = g.out_dir + "/" + std::to_string(k);
+    if (!write_whole(stream + ".stdout", m.out) || !write_whole(stream + ".stderr", m.err)) {
+        why = "cannot write " + stream + ".stdout or .stderr";
+        return false;
+    }
+    r.stderr_line = first_line(m.err, stderr_line_bytes);
     std::string answer;
     bool has_out = read_whole(work + "/duodigit.out", answer, g.lim.fsize_bytes);
     remove_tree(work);
@@ -162,6 +170,8 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     } else if (!limit.empty()) {
         r.verdict = limit;
         r.message = limit_message;
+        if (limit == "run-time error" && !r.stderr_line.empty())
+            r.message += ": " + r.stderr_line;
     } else if (judged) {
         r.points = points;
         r.message = message;

@@ -13,6 +13,7 @@ struct test_result {
     double cpu_s = 0, wall_s = 0;
     long mem_kib = 0;
     std::string message;
+    std::string stderr_line;     // the first line the program wrote to standard error
 };
 
 struct grading {

@@ -1,13 +1,16 @@
 #include "results.h"
 
+#include "files.h"
+
 #include <cstdio>
 
 namespace {
 
-std::string json_string(const std::string& s)
+// A JSON string of s; what is not UTF-8 becomes '?', so that the document stays valid.
+std::string json_string(const std::string& text)
 {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (unsigned char c : printable(text, text.size())) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -30,9 +33,9 @@ void print_json(const std::vector<test_result>& results, int total, int max, iso
     for (std::size_t i = 0; i < results.size(); ++i) {
         const test_result& r = results[i];
         std::printf("    {\"test\": %d, \"n\": %s, \"verdict\": %s, \"points\": %d, \"cpu_s\": %.3f, "
-                    "\"wall_s\": %.3f, \"mem_kib\": %ld, \"message\": %s}%s\n",
+                    "\"wall_s\": %.3f, \"mem_kib\": %ld, \"message\": %s, \"stderr\": %s}%s\n",
                     r.test, r.n.empty() ? "null" : r.n.c_str(), json_string(r.verdict).c_str(), r.points, r.cpu_s,
-                    r.wall_s, r.mem_kib, json_string(r.message).c_str(), i + 1 < results.size() ? "," : "");
+                    r.wall_s, r.mem_kib, json_string(r.message).c_str(), json_string(r.stderr_line).c_str(), i + 1 < results.size() ? "," : "");
     }
     std::printf("  ],\n  \"total\": %d,\n  \"max\": %d,\n  \"isolation\": \"%s\",\n  \"out\": %s\n}\n", total, max,
                 iso == isolation::bubblewrap ? "bubblewrap" : "none", json_string(out).c_str());

@@ -102,14 +102,25 @@ void kill_leftovers()
 #endif
 }
 
-// Reads report lines into m until "done" or the end; false when grade-run hung.
+// Reads the report into m until "done" or the end; false when grade-run hung. A
+// line "stdout LEN" or "stderr LEN" is followed by that many bytes of the stream.
 bool read_report(int fd, std::string& pending, long long backstop_ms, measured& m)
 {
-    char block[512];
+    char block[16384];
     for (;;) {
         std::size_t eol;
         while ((eol = pending.find('\n')) != std::string::npos) {
             std::string line = pending.substr(0, eol);
+            char name[8] = {};
+            std::size_t length = 0;
+            if (std::sscanf(line.c_str(), "%7s %zu", name, &length) == 2 &&
+                (std::strcmp(name, "stdout") == 0 || std::strcmp(name, "stderr") == 0)) {
+                if (pending.size() - eol - 1 < length)
+                    break;      // the bytes are still on their way
+                (name[3] == 'o' ? m.out : m.err) = pending.substr(eol + 1, length);
+                pending.erase(0, eol + 1 + length);
+                continue;
+            }
             pending.erase(0, eol + 1);
             if (line == "done")
                 return true;

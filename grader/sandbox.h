@@ -22,6 +22,7 @@ struct measured {
     long maxrss_kib = 0;
     bool timed_out = false;
     int exec_errno = 0;          // the program could not be started
+    std::string out, err;        // the first bytes of its standard output and error
 };
 
 enum class isolation { bubblewrap, none };

@@ -62,6 +62,17 @@ int main(int argc, char** argv)
     } else if (!strcmp(mode, "crash")) {
         write_out(text);
         raise(SIGSEGV);
+    } else if (!strcmp(mode, "streams")) {
+        /* 1 MiB on each stream, the first line of standard error 300 bytes long. */
+        static char block[1 << 20];
+        memset(block, 'e', sizeof block);
+        block[300] = '\n';
+        fwrite(block, 1, sizeof block, stderr);
+        memset(block, 'o', sizeof block);
+        fwrite(block, 1, sizeof block, stdout);
+        fflush(stdout);
+        write_out(text);
+        return 1;
     } else if (!strcmp(mode, "stdout")) {
         fputs(text, stdout);
     } else if (!strcmp(mode, "setsid")) {

@@ -114,14 +114,40 @@ TEST(Grade, ReferenceSolverFillsTheReportFiles)
     }
     EXPECT_TRUE(same_bytes(list, read_file(dir / "results/PUNCTAJ.TXT")));
     EXPECT_TRUE(same_bytes(sheet, read_file(dir / "results/Borderou.rez")));
-    // nothing else is left in the results folder
+    // nothing else is left in the results folder but what the solver wrote (nothing)
     int entries = 0;
     if (DIR* d = ::opendir((dir / "results").c_str())) {
         while (dirent* e = ::readdir(d))
             entries += e->d_name[0] != '.';
         ::closedir(d);
     }
-    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(entries, 22);
+    for (int k = 0; k <= 9; ++k)
+        for (const char* stream : {".stdout", ".stderr"}) {
+            struct stat st;
+            std::string path = dir / ("results/" + std::to_string(k) + stream);
+            EXPECT_TRUE(::stat(path.c_str(), &st) == 0 && st.st_size == 0) << path;
+        }
+}
+
+TEST(Grade, KeepsTheFirstBytesOfEachStream)
+{
+    temp_dir dir;
+    graded g = grade_json(dir, {"--", contestant, "streams"});
+    EXPECT_EQ(g.total, 0) << g.run.out;
+    std::string line(200, 'e');
+    for (const std::string& s : values_of(g.run.out, "stderr"))
+        EXPECT_EQ(s, line);
+    for (const std::string& m : values_of(g.run.out, "message"))
+        EXPECT_EQ(m, "exit code 1: " + line);
+    for (int k = 0; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        std::string err = read_file(dir / ("results/" + std::to_string(k) + ".stderr"));
+        std::string out = read_file(dir / ("results/" + std::to_string(k) + ".stdout"));
+        EXPECT_EQ(out, std::string(64 * 1024, 'o'));
+        ASSERT_EQ(err.size(), 64u * 1024);
+        EXPECT_EQ(err.substr(0, 301), std::string(300, 'e') + "\n");
+    }
 }
 
 // Processes whose command line holds marker, anywhere on the machine.

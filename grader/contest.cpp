@@ -286,7 +286,7 @@ void show_status(contest& c)
 }
 
 // One finished contestant: a line of its own where there is no terminal.
-void tell(contest& c, std::size_t who)
+void tell(contest& c, std::size_t who, bool from_before = false)
 {
     const standing& s = c.standings[who];
     c.finished[who] = true;
@@ -302,7 +302,7 @@ void tell(contest& c, std::size_t who)
         line += "grading failure: " + printable(s.note);
     else
         line += std::to_string(s.total) + " of " + std::to_string(s.result.value("max", 0)) +
-                (compile_failed(s) ? " (compilation error)" : "");
+                (compile_failed(s) ? " (compilation error)" : "") + (from_before ? " (graded before)" : "");
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -648,7 +648,8 @@ int contest_main(int argc, char** argv)
         } else if (!usable_name(who.name) || clash) {
             fail(c, i, "the name is taken by the contest's own " + who.name + " in the results folder");
         } else if (!c.opts.again && complete_result(folder_of(c, i), s)) {
-            s.name = who.name;
+            tell(c, i, true);
+            continue;
         } else {
             c.pending.push_back(i);
             continue;

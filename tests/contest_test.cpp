@@ -1,0 +1,246 @@
+// grade --contest end to end on the fixture contest (tests/contest): nine contestants
+// in four languages, graded three at a time; resuming after Ctrl-C; the page in a
+// real browser.
+#include "harness.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const std::string grade = GRADE_BIN, contest = CONTEST_DIR;
+
+const std::string expected_csv =
+    "rank,contestant,total,0,1,2,3,4,5,6,7,8,9\r\n"
+    "1,Bogdan Ionescu,100,10,10,10,10,10,10,10,10,10,10\r\n"
+    "1,ana,100,10,10,10,10,10,10,10,10,10,10\r\n"
+    "1,\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu,100,10,10,10,10,10,10,10,10,10,10\r\n"
+    "4,slow,90,10,10,10,10,10,0,10,10,10,10\r\n"
+    "5,mihai,70,5,5,5,5,5,10,10,10,10,5\r\n"
+    "6,\"<i>Dan & \"\"Co\"\"\",0,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,crash,0,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,nobody,0,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,twice,0,0,0,0,0,0,0,0,0,0,0\r\n";
+
+// Contestants with a source, and where it lies in the fixture.
+const std::map<std::string, std::string> sources = {
+    {"ana", "ana/sol.c"},
+    {"Bogdan Ionescu", "Bogdan Ionescu/main.cpp"},
+    {"\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu", "\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu/duodigit.pas"},
+    {"mihai", "mihai.py"},
+    {"<i>Dan & \"Co\"", "<i>Dan & \"Co\"/sol.cpp"},
+    {"slow", "slow/sol.c"},
+    {"crash", "crash/sol.cpp"},
+};
+
+std::vector<std::string> entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+run_result grade_contest(const temp_dir& dir, const std::string& out, std::vector<std::string> more = {})
+{
+    run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", out}};
+    o.args.insert(o.args.end(), more.begin(), more.end());
+    return run_in(dir.path, grade, o);
+}
+
+TEST(Contest, FixtureGradedThreeAtATime)
+{
+    temp_dir dir;
+    std::string out = dir / "results";
+    run_result r = grade_contest(dir, out, {"--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(same_bytes(expected_csv, read_file(out + "/ranking.csv")));
+
+    nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << r.out;
+    EXPECT_EQ(doc["max"], 100);
+    std::map<std::string, std::string> first_verdict;
+    for (const auto& c : doc["contestants"])
+        if (!c["tests"].empty())
+            first_verdict[c["name"].get<std::string>()] = c["tests"][0]["verdict"].get<std::string>();
+    EXPECT_EQ(first_verdict["<i>Dan & \"Co\""], "compilation error");
+    EXPECT_EQ(first_verdict["crash"], "run-time error");
+    EXPECT_EQ(first_verdict["mihai"], "partial");
+    EXPECT_EQ(doc["contestants"].size(), 9u);
+
+    // one folder per contestant with a source, and the contest's two files
+    std::vector<std::string> expected_entries = {"index.html", "ranking.csv"};
+    for (const auto& [name, source] : sources)
+        expected_entries.push_back(name);
+    std::sort(expected_entries.begin(), expected_entries.end());
+    EXPECT_EQ(entries(out), expected_entries);
+
+    // each folder holds what a single grading of the source writes, and its JSON
+    for (const auto& [name, source] : sources) {
+        SCOPED_TRACE(name);
+        temp_dir alone;
+        run_result single = run_in(alone.path, grade, {.args = {"--json", "--out", alone / "r", contest + "/" + source}});
+        ASSERT_EQ(single.code, 0) << single.err;
+        std::vector<std::string> files = entries(alone / "r");
+        files.push_back("result.json");
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(entries(out + "/" + name), files);
+        for (const std::string& f : entries(alone / "r")) {
+            SCOPED_TRACE(f);
+            EXPECT_TRUE(same_bytes(read_file(alone / "r/" + f), read_file(out + "/" + name + "/" + f)));
+        }
+        nlohmann::json result = nlohmann::json::parse(read_file(out + "/" + name + "/result.json"), nullptr, false);
+        nlohmann::json expected = nlohmann::json::parse(single.out, nullptr, false);
+        ASSERT_TRUE(result.is_object());
+        EXPECT_EQ(result["total"], expected["total"]);
+        for (std::size_t k = 0; k < expected["tests"].size(); ++k)
+            EXPECT_EQ(result["tests"][k]["verdict"], expected["tests"][k]["verdict"]);
+    }
+}
+
+// Processes whose command line holds marker, anywhere on the machine.
+int survivors(const std::string& marker)
+{
+    int found = 0;
+    for (const std::string& e : entries("/proc")) {
+        std::string cmdline = read_file("/proc/" + e + "/cmdline");
+        for (char& ch : cmdline)
+            if (ch == 0)
+                ch = ' ';
+        found += e != std::to_string(::getpid()) && cmdline.find(marker) != std::string::npos;
+    }
+    return found;
+}
+
+std::map<std::string, std::pair<ino_t, long>> finished_results(const std::string& out)
+{
+    std::map<std::string, std::pair<ino_t, long>> found;
+    for (const std::string& name : entries(out)) {
+        struct stat st;
+        if (::stat((out + "/" + name + "/result.json").c_str(), &st) == 0)
+            found[name] = {st.st_ino, st.st_mtim.tv_nsec + 1000000000L * (st.st_mtim.tv_sec % 1000)};
+    }
+    return found;
+}
+
+TEST(Contest, ResumesAfterCtrlC)
+{
+    temp_dir dir, capture;
+    std::string out = dir / "results";
+    run_options o{.args = {"--contest", contest, "--jobs", "1", "--out", out}};
+    int pid = start_in(dir.path, grade, o, capture.path);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (finished_results(out).size() < 2 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGINT);
+    run_result stopped = wait_run(pid, dir.path, capture.path, o);
+    EXPECT_EQ(stopped.code, 130) << stopped.err;
+    EXPECT_EQ(survivors(out), 0);
+    EXPECT_EQ(entries(out + "/.grading"), std::vector<std::string>{});
+
+    auto before = finished_results(out);
+    ASSERT_GE(before.size(), 2u);
+    ASSERT_LT(before.size(), sources.size()) << "the grading ended before it could be stopped";
+    // ranking.csv holds what was finished: the header and a row each
+    std::string partial = read_file(out + "/ranking.csv");
+    EXPECT_EQ(std::count(partial.begin(), partial.end(), '\n'), static_cast<long>(before.size() + 1 + 2)) << partial;
+
+    // a folder a power cut left half written is graded again from scratch
+    std::string cut;
+    for (const auto& [name, source] : sources)
+        if (!before.count(name))
+            cut = name;
+    ::mkdir((out + "/" + cut).c_str(), 0755);
+    write_file(out + "/" + cut + "/PUNCTAJ.TXT", "10 0\r\n");
+
+    run_result rest = run_in(dir.path, grade, {.args = o.args});
+    EXPECT_EQ(rest.code, 0) << rest.err;
+    EXPECT_TRUE(same_bytes(expected_csv, read_file(out + "/ranking.csv")));
+    auto after = finished_results(out);
+    EXPECT_EQ(after.size(), sources.size());
+    for (const auto& [name, stamp] : before) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(after[name], stamp) << "graded twice";
+        std::size_t line = rest.err.find("\n" + name + ": ");
+        ASSERT_NE(line, std::string::npos) << rest.err;
+        std::string said = rest.err.substr(line + 1, rest.err.find('\n', line + 1) - line - 1);
+        EXPECT_NE(said.find("(graded before)"), std::string::npos) << said;
+    }
+    EXPECT_NE(read_file(out + "/" + cut + "/PUNCTAJ.TXT"), "10 0\r\n");
+}
+
+// Chromium's own argument list for one headless run over a file.
+std::vector<std::string> chromium_args(const temp_dir& profile, const std::string& what, const std::string& page)
+{
+    std::vector<std::string> args = {"--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                                     "--disable-component-update", "--disable-sync",
+                                     "--user-data-dir=" + profile.path, "--window-size=1280,2000", what,
+                                     "file://" + page};
+    if (::geteuid() == 0)
+        args.insert(args.begin(), "--no-sandbox");    // its own sandbox refuses to run as root
+    return args;
+}
+
+std::string dom_text(const std::string& s)
+{
+    std::string t;
+    for (char ch : s)
+        t += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : std::string(1, ch);
+    return t;
+}
+
+TEST(Contest, PageInHeadlessChromium)
+{
+    const std::string chromium = "/usr/bin/chromium";
+    if (::access(chromium.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "Debian's chromium is not installed (scripts/packages lists it)";
+    temp_dir dir, profile;
+    std::string out = dir / "results";
+    run_result r = grade_contest(dir, out);
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    run_result dom = run_in(dir.path, chromium, {.args = chromium_args(profile, "--dump-dom", out + "/index.html")});
+    ASSERT_EQ(dom.code, 0) << dom.err;
+    std::size_t from = dom.out.find("<table id=\"ranking\">"), to = dom.out.find("</table>", from);
+    ASSERT_NE(from, std::string::npos) << dom.out;
+    std::string ranking = dom.out.substr(from, to - from);
+    int rows = 0;
+    for (std::size_t at = ranking.find("<tr>"); at != std::string::npos; at = ranking.find("<tr>", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 1 + 9);    // the head and a row per contestant
+    std::map<std::string, int> totals = {{"ana", 100}, {"Bogdan Ionescu", 100}, {"slow", 90}, {"mihai", 70},
+                                         {"<i>Dan & \"Co\"", 0}, {"crash", 0}, {"nobody", 0}, {"twice", 0}};
+    for (const auto& [name, total] : totals) {
+        SCOPED_TRACE(name);
+        std::string cell = std::string(">").append(dom_text(name)).append("</a></td><td class=\"num total\">");
+        cell.append(std::to_string(total)).append("<");
+        EXPECT_NE(ranking.find(cell), std::string::npos) << ranking;
+    }
+    EXPECT_EQ(dom.out.find("<i>"), std::string::npos) << "a name made markup";
+    EXPECT_NE(dom.out.find("<svg"), std::string::npos);
+
+    temp_dir shot_profile;
+    std::string shot = dir / "page.png";
+    run_result s = run_in(dir.path, chromium, {.args = chromium_args(shot_profile, "--screenshot=" + shot,
+                                                                      out + "/index.html")});
+    EXPECT_EQ(s.code, 0) << s.err;
+    std::string png = read_file(shot);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_GT(png.size(), 10000u);
+}
+
+} // namespace

@@ -109,11 +109,14 @@ std::string limit_verdict(const measured& m, const limits& lim, const std::strin
 
 } // namespace
 
-bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::string& why)
+namespace {
+
+// The test's input and expected answer, and N as the input gives it.
+bool read_test(const grading& g, int k, std::string& in, std::string& ok, test_result& r, std::string& why)
 {
     r = test_result{};
     r.test = k;
-    std::string test_dir = g.tests + "/" + std::to_string(k), in, ok;
+    std::string test_dir = g.tests + "/" + std::to_string(k);
     if (!read_whole(test_dir + "/duodigit.in", in) || !read_whole(test_dir + "/duodigit.ok", ok)) {
         why = "test " + std::to_string(k) + " lacks duodigit.in or duodigit.ok";
         return false;
@@ -121,34 +124,14 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     r.n = trim(in);
     if (r.n.empty() || r.n.find_first_not_of("0123456789") != std::string::npos)
         r.n = "";
+    return true;
+}
 
-    std::string work = box.base + "/" + std::to_string(k);
-    if (::mkdir(work.c_str(), 0755) != 0 || !write_whole(work + "/duodigit.in", in) ||
-        (::geteuid() == 0 && ::chown(work.c_str(), nobody, nobody) != 0)) {
-        why = "cannot prepare " + work + " for the contestant";
-        return false;
-    }
-
-    measured m = run_test(box, std::to_string(k));
-    r.cpu_s = static_cast<double>(m.cpu_us) / 1e6;
-    r.wall_s = static_cast<double>(m.wall_us) / 1e6;
-    r.mem_kib = m.maxrss_kib;
-    // What the program wrote is kept for the organisers, test by test.
-    std::string stream = g.out_dir + "/" + std::to_string(k);
-    if (!write_whole(stream + ".stdout", m.out) || !write_whole(stream + ".stderr", m.err)) {
-        why = "cannot write " + stream + ".stdout or .stderr";
-        return false;
-    }
-    r.stderr_line = first_line(m.err, stderr_line_bytes);
-    std::string answer;
-    bool has_out = read_whole(work + "/duodigit.out", answer, g.lim.fsize_bytes);
-    remove_tree(work);
-
-    std::string limit_message;
-    std::string limit = m.reported ? limit_verdict(m, g.lim, answer, has_out, limit_message) : "grading failure";
-    if (!m.reported)
-        limit_message = "grade-run reported nothing";
-
+// Our checker on the answer (none when has_out is false), and the verdict from it
+// and from limit, what stopped the run ("" when nothing did).
+void judge(const grading& g, int k, const std::string& in, const std::string& ok, const std::string& limit,
+           const std::string& limit_message, bool has_out, const std::string& answer, test_result& r)
+{
     // The checker records every test in the report files; a run stopped by a
     // limit is recorded as giving no output.
     write_whole(g.out_dir + "/duodigit.in", in);
@@ -181,5 +164,52 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
         r.verdict = "malformed output";
         r.message = trim(said);
     }
+}
+
+} // namespace
+
+bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::string& why)
+{
+    std::string in, ok;
+    if (!read_test(g, k, in, ok, r, why))
+        return false;
+
+    std::string work = box.base + "/" + std::to_string(k);
+    if (::mkdir(work.c_str(), 0755) != 0 || !write_whole(work + "/duodigit.in", in) ||
+        (::geteuid() == 0 && ::chown(work.c_str(), nobody, nobody) != 0)) {
+        why = "cannot prepare " + work + " for the contestant";
+        return false;
+    }
+
+    measured m = run_test(box, std::to_string(k));
+    r.cpu_s = static_cast<double>(m.cpu_us) / 1e6;
+    r.wall_s = static_cast<double>(m.wall_us) / 1e6;
+    r.mem_kib = m.maxrss_kib;
+    // What the program wrote is kept for the organisers, test by test.
+    std::string stream = g.out_dir + "/" + std::to_string(k);
+    if (!write_whole(stream + ".stdout", m.out) || !write_whole(stream + ".stderr", m.err)) {
+        why = "cannot write " + stream + ".stdout or .stderr";
+        return false;
+    }
+    r.stderr_line = first_line(m.err, stderr_line_bytes);
+    std::string answer;
+    bool has_out = read_whole(work + "/duodigit.out", answer, g.lim.fsize_bytes);
+    remove_tree(work);
+
+    std::string limit_message;
+    std::string limit = m.reported ? limit_verdict(m, g.lim, answer, has_out, limit_message) : "grading failure";
+    if (!m.reported)
+        limit_message = "grade-run reported nothing";
+    judge(g, k, in, ok, limit, limit_message, has_out, answer, r);
+    return true;
+}
+
+bool record_unrun(const grading& g, int k, const std::string& verdict, const std::string& message, test_result& r,
+                  std::string& why)
+{
+    std::string in, ok;
+    if (!read_test(g, k, in, ok, r, why))
+        return false;
+    judge(g, k, in, ok, verdict, message, false, "", r);
     return true;
 }

@@ -25,3 +25,8 @@ struct grading {
 
 // Grades test k; false, with why, when the test cannot even be set up.
 bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::string& why);
+
+// Records test k as not run, for verdict (a compilation error), in the report files
+// too; false, with why, when the test set lacks it.
+bool record_unrun(const grading& g, int k, const std::string& verdict, const std::string& message, test_result& r,
+                  std::string& why);

@@ -1,4 +1,5 @@
 // grade: grades one submission on the whole test set with our checker.
+#include "compile.h"
 #include "contest.h"
 #include "files.h"
 #include "judging.h"
@@ -6,6 +7,7 @@
 #include "results.h"
 #include "sandbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -19,12 +21,17 @@
 
 namespace {
 
-std::string work_base;      // removed on the way out, whichever way that is
+std::string work_base, build_base;     // removed on the way out, whichever way that is
+
+constexpr long long compile_wall_ms = 20000;                // at least; twice its CPU limit if more
+constexpr unsigned long long compile_output = 64ull << 20;
 
 [[noreturn]] void give_up(const std::string& why, int code = 2)
 {
     if (!work_base.empty())
         remove_tree(work_base);
+    if (!build_base.empty())
+        remove_tree(build_base);
     std::fprintf(stderr, "grade: %s\n", why.c_str());
     std::exit(code);
 }
@@ -70,10 +77,20 @@ int main(int argc, char** argv)
     std::vector<int> test_ids = tests.empty() ? std::vector<int>{} : list_tests(tests);
     if (test_ids.empty())
         give_up("no test set at " + opts.tests);
+    const language* lang = nullptr;
+    std::string source;
     std::vector<std::string> program = opts.program;
-    program[0] = program[0].find('/') == std::string::npos ? find_on_path(program[0]) : absolute(program[0]);
-    if (program[0].empty() || ::access(program[0].c_str(), X_OK) != 0)
-        give_up("program not found or not executable: " + opts.program[0]);
+    if (!opts.source.empty()) {
+        lang = opts.lang.empty() ? language_of_file(opts.source) : language_named(opts.lang);
+        if (!opts.lang.empty() && lang == nullptr)
+            give_up("unknown language " + opts.lang + " (known: " + known_names() + ")");
+        if (!load_source(opts.source, lang, source, why) || !tools_installed(*lang, why))
+            give_up(why);
+    } else {
+        program[0] = program[0].find('/') == std::string::npos ? find_on_path(program[0]) : absolute(program[0]);
+        if (program[0].empty() || ::access(program[0].c_str(), X_OK) != 0)
+            give_up("program not found or not executable: " + opts.program[0]);
+    }
 
     limits lim = {std::llround(opts.cpu_s * 1000), std::llround(opts.wall_s * 1000),
                   static_cast<unsigned long long>(opts.mem_mib * 1024 * 1024),
@@ -103,16 +120,42 @@ int main(int argc, char** argv)
     work_base = base;
     ::chmod(base.c_str(), 0711);    // nobody may pass through to its own folder, but not look around
 
-    grading g = {checker, tests, out_dir, lim};
+    // A source is built first; when that fails, no test runs and each gets the
+    // compiler's verdict.
+    build_report build;
+    std::string not_run;
     sandbox box;
+    if (lang != nullptr) {
+        char build_name[] = "/tmp/grade-build-XXXXXX";
+        if (::mkdtemp(build_name) == nullptr)
+            give_up(std::string("cannot make a build folder: ") + std::strerror(errno));
+        build_base = build_name;
+        long long cpu_ms = std::llround(opts.compile_cpu_s * 1000);
+        limits compile_lim = {cpu_ms, std::max(compile_wall_ms, 2 * cpu_ms),
+                              static_cast<unsigned long long>(opts.compile_mem_mib * 1024 * 1024), compile_output};
+        compiled c;
+        if (!compile(*lang, source, iso, runner, compile_lim, build_base, c, why))
+            give_up(why, 1);
+        build = {true, lang->name, c.ok, c.message, out_dir + "/compile.txt"};
+        if (!write_whole(build.file, c.message))
+            give_up("cannot write " + build.file);
+        if (!c.ok)
+            not_run = c.summary;
+        program = {c.program};
+        box.name = lang->program;
+        for (const std::string& word : lang->interpreter)
+            box.interpreter.push_back("/usr/bin/" + word);
+    }
+
+    grading g = {checker, tests, out_dir, lim};
     box.iso = iso;
     box.runner = runner;
     box.base = base;
     box.program = program;
     box.lim = lim;
-    if (iso == isolation::none && ::geteuid() == 0) {
+    if (not_run.empty() && iso == isolation::none && ::geteuid() == 0) {
         // nobody may not reach the program where it lies; it runs a copy of ours instead
-        std::string image, copy = base + "/program";
+        std::string image, copy = base + "/" + box.name;
         if (!read_whole(program[0], image, std::size_t{1} << 31) || !write_whole(copy, image, 0755) ||
             ::chmod(copy.c_str(), 0755) != 0)
             give_up("cannot copy " + program[0] + " for nobody to run");
@@ -124,7 +167,9 @@ int main(int argc, char** argv)
     std::vector<test_result> results;
     for (int k : test_ids) {
         test_result r;
-        if (!grade_test(box, g, k, r, why))
+        bool set_up = not_run.empty() ? grade_test(box, g, k, r, why)
+                                      : record_unrun(g, k, "compilation error", not_run, r, why);
+        if (!set_up)
             give_up(why);
         if (r.verdict == "grading failure")
             grading_failed = true;
@@ -134,15 +179,17 @@ int main(int argc, char** argv)
     }
     stop_sandbox(box);
     remove_tree(base);
+    if (!build_base.empty())
+        remove_tree(build_base);
 
     int total = 0;
     for (const test_result& r : results)
         total += r.points;
     int max = 10 * static_cast<int>(results.size());
     if (opts.json)
-        print_json(results, total, max, iso, out_dir);
+        print_json(results, total, max, iso, out_dir, build);
     else
-        print_table(results, total, max);
+        print_table(results, total, max, build);
     if (grading_failed) {
         std::fprintf(stderr, "grade: the grading failed on at least one test (see its message)\n");
         return 1;

@@ -4,7 +4,12 @@
 #include <cstring>
 
 const char* const usage_text =
-    "usage: grade [options] -- PROGRAM [ARGS...]\n"
+    "usage: grade [options] SOURCE\n"
+    "       grade [options] -- PROGRAM [ARGS...]\n"
+    "  SOURCE is compiled first: .c C, .cpp .cc .cxx C++, .pas Pascal, .py Python 3\n"
+    "  --lang NAME       the source's language, whatever its name: c, c++, pascal, python3\n"
+    "  --compile-cpu SECONDS   CPU time limit of the compiler (default 10)\n"
+    "  --compile-mem MIB       memory limit of the compiler (default 1024)\n"
     "  --cpu SECONDS     CPU time limit per test (default 1)\n"
     "  --wall SECONDS    wall-clock limit per test (default 3)\n"
     "  --mem MIB         memory (address space) limit (default 256)\n"
@@ -32,13 +37,23 @@ bool parse_options(int argc, char** argv, options& opts, std::string& why)
             opts.json = true;
             continue;
         }
+        if (a.empty() || a[0] != '-' || a == "-") {
+            if (!opts.source.empty()) {
+                why = "one source file only: " + opts.source + " and " + a;
+                return false;
+            }
+            opts.source = a;
+            continue;
+        }
         if (i + 1 >= argc) {
             why = "unknown option or missing value: " + a;
             return false;
         }
         const char* v = argv[++i];
         double* number = a == "--cpu" ? &opts.cpu_s : a == "--wall" ? &opts.wall_s
-                       : a == "--mem" ? &opts.mem_mib : a == "--fsize" ? &opts.fsize_mib : nullptr;
+                       : a == "--mem" ? &opts.mem_mib : a == "--fsize" ? &opts.fsize_mib
+                       : a == "--compile-cpu" ? &opts.compile_cpu_s : a == "--compile-mem" ? &opts.compile_mem_mib
+                       : nullptr;
         if (number != nullptr) {
             if (!positive(v, *number)) {
                 why = a + " takes a positive number, not " + v;
@@ -50,13 +65,25 @@ bool parse_options(int argc, char** argv, options& opts, std::string& why)
             opts.checker = v;
         } else if (a == "--tests") {
             opts.tests = v;
+        } else if (a == "--lang") {
+            opts.lang = v;
         } else {
             why = "unknown option: " + a;
             return false;
         }
     }
+    if (i < argc && !opts.source.empty()) {
+        why = "give a SOURCE or -- PROGRAM, not both";
+        return false;
+    }
+    if (!opts.source.empty())
+        return true;
     if (i >= argc || i + 1 >= argc) {
-        why = "no program to grade (put it after --)";
+        why = "no program to grade: give a SOURCE, or -- PROGRAM [ARGS...]";
+        return false;
+    }
+    if (!opts.lang.empty()) {
+        why = "--lang names a source's language; a program after -- runs as it is";
         return false;
     }
     opts.program.assign(argv + i + 1, argv + argc);

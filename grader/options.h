@@ -13,7 +13,11 @@ struct options {
     std::string checker;         // our checker program
     std::string tests;           // the test set: folders 0 to 9
     std::string runner;          // grade-run
-    std::vector<std::string> program;   // the submission and its arguments
+    std::vector<std::string> program;   // the submission and its arguments (after --)
+    std::string source;          // or the submission's source file
+    std::string lang;            // its language, when not the one its extension names
+    double compile_cpu_s = 10;
+    double compile_mem_mib = 1024;
 };
 
 // Parses argv into opts; on a mistake returns false and sets why.

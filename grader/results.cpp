@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int shown_lines = 10;     // of the compiler's messages, under the table
+
 // A JSON string of s; what is not UTF-8 becomes '?', so that the document stays valid.
 std::string json_string(const std::string& text)
 {
@@ -14,6 +16,10 @@ std::string json_string(const std::string& text)
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
         } else if (c < 0x20) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04x", c);
@@ -27,7 +33,8 @@ std::string json_string(const std::string& text)
 
 } // namespace
 
-void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const std::string& out)
+void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const std::string& out,
+                const build_report& build)
 {
     std::printf("{\n  \"tests\": [\n");
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -37,17 +44,37 @@ void print_json(const std::vector<test_result>& results, int total, int max, iso
                     r.test, r.n.empty() ? "null" : r.n.c_str(), json_string(r.verdict).c_str(), r.points, r.cpu_s,
                     r.wall_s, r.mem_kib, json_string(r.message).c_str(), json_string(r.stderr_line).c_str(), i + 1 < results.size() ? "," : "");
     }
-    std::printf("  ],\n  \"total\": %d,\n  \"max\": %d,\n  \"isolation\": \"%s\",\n  \"out\": %s\n}\n", total, max,
+    std::printf("  ],\n  \"total\": %d,\n  \"max\": %d,\n  \"isolation\": \"%s\",\n  \"out\": %s,\n", total, max,
                 iso == isolation::bubblewrap ? "bubblewrap" : "none", json_string(out).c_str());
+    if (build.compiled)
+        std::printf("  \"language\": %s,\n  \"compile\": {\"ok\": %s, \"message\": %s}\n}\n",
+                    json_string(build.language).c_str(), build.ok ? "true" : "false",
+                    json_string(build.message).c_str());
+    else
+        std::printf("  \"language\": null,\n  \"compile\": null\n}\n");
 }
 
-void print_table(const std::vector<test_result>& results, int total, int max)
+void print_table(const std::vector<test_result>& results, int total, int max, const build_report& build)
 {
-    std::printf("%-4s  %-10s  %-16s  %6s  %6s  %6s  %8s  %s\n", "test", "N", "verdict", "points", "cpu_s", "wall_s",
+    std::printf("%-4s  %-10s  %-17s  %6s  %6s  %6s  %8s  %s\n", "test", "N", "verdict", "points", "cpu_s", "wall_s",
                 "mem_kib", "message");
     for (const test_result& r : results)
-        std::printf("%-4d  %-10s  %-16s  %6d  %6.3f  %6.3f  %8ld  %s\n", r.test, r.n.c_str(), r.verdict.c_str(),
+        std::printf("%-4d  %-10s  %-17s  %6d  %6.3f  %6.3f  %8ld  %s\n", r.test, r.n.c_str(), r.verdict.c_str(),
                     r.points, r.cpu_s, r.wall_s, r.mem_kib, r.message.c_str());
     std::printf("total %d of %d\n", total, max);
+    if (build.compiled && !build.ok) {
+        // The first lines tell most; the file has all the compiler kept.
+        std::printf("compilation error:\n");
+        std::string text = printable(build.message, build.message.size());
+        std::size_t at = 0;
+        for (int line = 0; line < shown_lines && at < text.size(); ++line) {
+            std::size_t eol = text.find('\n', at);
+            std::string one = text.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+            std::printf("  %s\n", one.c_str());
+            at = eol == std::string::npos ? text.size() : eol + 1;
+        }
+        if (at < text.size())
+            std::printf("  ... (all of it in %s)\n", build.file.c_str());
+    }
 }
 

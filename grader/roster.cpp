@@ -1,15 +1,15 @@
 #include "roster.h"
 
+#include "languages.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <map>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
-
-// The extensions grade takes a source file by.
-const char* const known_extensions[] = {".c", ".cpp", ".cc", ".cxx", ".pas", ".py"};
 
 // Entry names of a folder, hidden ones (".", "..", ".git", editor files) left out.
 bool list_names(const std::string& dir, std::vector<std::string>& names)
@@ -49,13 +49,14 @@ std::string joined(const std::vector<std::string>& parts)
 
 std::string source_extension(const std::string& file_name)
 {
-    std::size_t dot = file_name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
+    const language* l = language_of_file(file_name);
+    if (l == nullptr)
         return "";
-    std::string ext = file_name.substr(dot);
-    for (const char* known : known_extensions)
-        if (ext == known)
-            return ext;
+    for (const std::string& ext : l->extensions) {
+        std::size_t at = file_name.size() - ext.size();
+        if (file_name.size() > ext.size() && ::strcasecmp(file_name.c_str() + at, ext.c_str()) == 0)
+            return file_name.substr(at);
+    }
     return "";
 }
 

@@ -2,6 +2,7 @@
 
 #include "processes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,7 +25,7 @@ constexpr int report_fd = 3, command_fd = 4;
 
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
 // the folders above a host path for root alone.
-const std::string box_runner = "/grade/run", box_program = "/grade/program", box_work = "/grade/work";
+const std::string box_runner = "/grade/run", box_work = "/grade/work", box_build = "/grade/build";
 
 std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string& runner)
 {
@@ -168,9 +169,11 @@ bool start_sandbox(sandbox& box)
         return false;
     }
     auto words = bwrap_words(find_on_path("bwrap"), box.runner);
+    std::string box_program = "/grade/" + box.name;
     words.insert(words.end(), {"--ro-bind", box.program[0], box_program, "--bind", box.base, box_work, "--"});
     auto serve = runner_words(box_runner, box.lim, true);
     words.insert(words.end(), serve.begin(), serve.end());
+    words.insert(words.end(), box.interpreter.begin(), box.interpreter.end());
     words.push_back(box_program);
     words.insert(words.end(), box.program.begin() + 1, box.program.end());
     ::fcntl(to_box[1], F_SETFD, FD_CLOEXEC);
@@ -257,12 +260,63 @@ measured run_test(sandbox& box, const std::string& name)
     if (::pipe(fds) != 0)
         return m;
     auto words = runner_words(box.runner, box.lim, false);
+    words.insert(words.end(), box.interpreter.begin(), box.interpreter.end());
     words.insert(words.end(), box.program.begin(), box.program.end());
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     pid_t pid = start(words, box.base + "/" + name, fds[1], -1);
     ::close(fds[1]);
     std::string pending;
     read_report(fds[0], pending, backstop_ms, m);
+    ::close(fds[0]);
+    if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    kill_leftovers();
+    return m;
+}
+
+measured run_once(isolation iso, const std::string& runner, const limits& lim, const std::string& dir,
+                  const std::vector<std::string>& binds, const std::vector<std::string>& command)
+{
+    measured m;
+    std::string here = iso == isolation::bubblewrap ? box_build : dir;
+    // Nothing of the grader's environment: a path to the tools and a folder for
+    // temporary files, which is the build folder itself.
+    std::vector<std::string> words;
+    if (iso == isolation::bubblewrap) {
+        words = bwrap_words(find_on_path("bwrap"), runner);
+        // bwrap would make the folders above a file for root alone
+        std::vector<std::string> made;
+        for (const std::string& file : binds) {
+            for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+                std::string dir = file.substr(0, slash);
+                if (std::find(made.begin(), made.end(), dir) == made.end()) {
+                    words.insert(words.end(), {"--perms", "0755", "--dir", dir});
+                    made.push_back(dir);
+                }
+            }
+            words.insert(words.end(), {"--ro-bind-try", file, file});
+        }
+        words.insert(words.end(), {"--bind", dir, box_build, "--chdir", box_build, "--"});
+        auto run = runner_words(box_runner, lim, false);
+        words.insert(words.end(), run.begin(), run.end());
+    } else {
+        words = runner_words(runner, lim, false);
+    }
+    words.insert(words.end(), {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TMPDIR=" + here,
+                               "/usr/bin/" + command[0]});
+    words.insert(words.end(), command.begin() + 1, command.end());
+
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return m;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    pid_t pid = start(words, iso == isolation::bubblewrap ? "" : dir, fds[1], -1);
+    ::close(fds[1]);
+    std::string pending;
+    read_report(fds[0], pending, lim.wall_ms + 10000, m);
     ::close(fds[0]);
     if (pid > 0) {
         ::kill(-pid, SIGKILL);

@@ -32,6 +32,8 @@ struct sandbox {
     std::string runner;                 // grade-run
     std::string base;                   // holds one work folder per test
     std::vector<std::string> program;   // the submission and its arguments
+    std::string name = "program";       // the submission's file name inside the sandbox
+    std::vector<std::string> interpreter;   // words before it, from the sandbox's /usr
     limits lim{};
     pid_t pid = -1;                     // the running sandbox, if any
     int commands = -1, reports = -1;    // pipes to and from grade-run inside it
@@ -46,6 +48,12 @@ isolation probe_isolation(const std::string& runner, std::string& why);
 
 // Runs the program in base/name, a folder the caller has made.
 measured run_test(sandbox& box, const std::string& name);
+
+// One run of command (its first word from /usr/bin) in the folder dir, which it sees
+// as its current folder and may write, under lim, in a sandbox of its own when iso
+// says so; binds are host files shown read-only at the same path. For compilers.
+measured run_once(isolation iso, const std::string& runner, const limits& lim, const std::string& dir,
+                  const std::vector<std::string>& binds, const std::vector<std::string>& command);
 
 // Ends the sandbox, if one runs.
 void stop_sandbox(sandbox& box);

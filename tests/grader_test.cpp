@@ -1,6 +1,8 @@
 // The grader end to end: contestant programs of every kind, graded on the bundled test set.
 #include "harness.h"
 
+#include <algorithm>
+#include <cctype>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <set>
@@ -8,13 +10,15 @@
 
 namespace {
 
-const std::string grade = GRADE_BIN, contestant = CONTESTANT_BIN, solver = DUODIGIT_BIN, tests = TESTSET_DIR;
+const std::string grade = GRADE_BIN, contestant = CONTESTANT_BIN, solver = DUODIGIT_BIN, tests = TESTSET_DIR,
+                  sources = SOURCES_DIR;
 
 struct graded {
     run_result run;
     int total = -1;
     std::string isolation;
     std::vector<std::string> verdicts;
+    std::string compile_ok, compile_message;    // "" without a compile step
 };
 
 // Every value that follows key in the JSON text, up to its closing quote or comma.
@@ -32,6 +36,24 @@ std::vector<std::string> values_of(const std::string& json, const std::string& k
     return found;
 }
 
+// The compiler's message in the JSON text ("compile": {"ok": ..., "message": "..."}),
+// its escapes undone.
+std::string compile_message(const std::string& json)
+{
+    std::size_t at = json.find("\"compile\": {");
+    at = at == std::string::npos ? at : json.find("\"message\": \"", at);
+    std::string text;
+    for (std::size_t i = at == std::string::npos ? json.size() : at + 12; i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] == '\\' && i + 1 < json.size()) {
+            char e = json[++i];
+            text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+        } else {
+            text += json[i];
+        }
+    }
+    return text;
+}
+
 graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
 {
     run_options o{.args = {"--json", "--out", dir / "results"}};
@@ -46,6 +68,10 @@ graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_
     if (iso.size() == 1)
         g.isolation = iso[0];
     g.verdicts = values_of(g.run.out, "verdict");
+    auto ok = values_of(g.run.out, "ok");
+    if (ok.size() == 1)
+        g.compile_ok = ok[0];
+    g.compile_message = compile_message(g.run.out);
     return g;
 }
 
@@ -236,6 +262,172 @@ TEST(Grade, TableOnStandardOutput)
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("total 100 of 100"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("999999991"), std::string::npos) << r.out;
+}
+
+// The sources contestants hand in, one fixture each in tests/sources.
+struct source_case {
+    const char* file;
+    const char* tool;                  // the compiler it needs in /usr/bin, and its package
+    const char* package;
+    int total;
+    const char* verdict;               // every test's
+    const char* compile_ok;
+    std::string says;                  // in the compiler's message, or in the first stderr line
+    std::string never_says;            // a file's content that must not leak into the message
+    bool needs_sandbox = false;
+};
+
+void PrintTo(const source_case& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+std::string first_line_of(const std::string& path)
+{
+    std::string text = read_file(path);
+    return text.substr(0, text.find('\n'));
+}
+
+const source_case source_cases[] = {
+    {"right.c", "gcc", "gcc", 100, "accepted", "true", "", ""},
+    {"right.cpp", "g++", "g++", 100, "accepted", "true", "", ""},
+    {"right.pas", "fpc", "fp-compiler", 100, "accepted", "true", "", ""},
+    {"right.py", "python3", "python3", 100, "accepted", "true", "", ""},
+    {"compile_error.c", "gcc", "gcc", 0, "compilation error", "false", "sol.c:6:", ""},
+    {"compile_error.cpp", "g++", "g++", 0, "compilation error", "false", "sol.cpp:5:", ""},
+    {"compile_error.pas", "fpc", "fp-compiler", 0, "compilation error", "false", "sol.pas(3,", ""},
+    {"syntax_error.py", "python3", "python3", 0, "compilation error", "false", "line 2", ""},
+    {"include_passwd.c", "gcc", "gcc", 0, "compilation error", "false", "/etc/passwd", first_line_of("/etc/passwd"),
+     true},
+    {"include_ok.c", "gcc", "gcc", 0, "compilation error", "false", "duodigit.ok",
+     read_file(tests + "/0/duodigit.ok"), true},
+    {"stderr_crash.cpp", "g++", "g++", 0, "run-time error", "true", "about to fail on purpose", "second line"},
+};
+
+class GradeSource : public ::testing::TestWithParam<source_case> {};
+
+TEST_P(GradeSource, TotalVerdictsAndMessages)
+{
+    const source_case& c = GetParam();
+    if (::access((std::string("/usr/bin/") + c.tool).c_str(), X_OK) != 0)
+        GTEST_SKIP() << c.tool << " is not installed (Debian package " << c.package << ")";
+    if (c.needs_sandbox && !sandbox_here())
+        GTEST_SKIP() << "no bubblewrap sandbox on this machine: the compiler could read the file";
+    temp_dir dir;
+    std::string text = read_file(sources + "/" + c.file);
+    ASSERT_FALSE(text.empty()) << c.file;
+    if (std::string(c.file) == "include_ok.c")
+        text.replace(text.find("TESTSET/"), 7, tests);
+    write_file(dir / c.file, text);
+    graded g = grade_json(dir, {dir / c.file});
+    EXPECT_EQ(g.run.code, 0) << g.run.err;
+    EXPECT_EQ(g.total, c.total) << g.run.out << g.run.err;
+    ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
+    for (const std::string& v : g.verdicts)
+        EXPECT_EQ(v, c.verdict) << g.run.out;
+    EXPECT_EQ(g.compile_ok, c.compile_ok) << g.run.out;
+    std::string compile_txt = read_file(dir / "results/compile.txt");
+    EXPECT_EQ(compile_txt, g.compile_message);
+    if (std::string(c.verdict) == "run-time error") {
+        for (const std::string& line : values_of(g.run.out, "stderr"))
+            EXPECT_EQ(line, c.says);
+        EXPECT_EQ(read_file(dir / "results/5.stderr").find(c.says + "\n" + c.never_says), 0u);
+    } else if (!c.says.empty()) {
+        EXPECT_NE(compile_txt.find(c.says), std::string::npos) << compile_txt;
+    }
+    if (!c.never_says.empty()) {
+        EXPECT_EQ(g.run.out.find(c.never_says), std::string::npos) << g.run.out;
+        if (std::string(c.verdict) != "run-time error") {
+            EXPECT_EQ(compile_txt.find(c.never_says), std::string::npos) << compile_txt;
+        }
+    }
+    // the report files still hold a line for every test
+    std::string list = read_file(dir / "results/PUNCTAJ.TXT");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 10) << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GradeSource, ::testing::ValuesIn(source_cases), [](const auto& info) {
+    std::string name = info.param.file;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
+
+TEST(GradeSource, LeavesTheSourceAloneAndOnlyTheResultsBehind)
+{
+    temp_dir dir;
+    std::string text = read_file(sources + "/right.c");
+    // --lang names the language of a name that does not
+    run_result r = run_in(dir.path, grade, {.args = {"--lang", "c", "sol.txt"}, .files = {{"sol.txt", text}}});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("total 100 of 100"), std::string::npos) << r.out;
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_TRUE(same_bytes(text, r.files["sol.txt"]));
+    std::vector<std::string> entries;
+    if (DIR* d = ::opendir(dir.path.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                entries.push_back(e->d_name);
+        ::closedir(d);
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    std::string results = entries[0] == "sol.txt" ? entries[1] : entries[0];
+    EXPECT_EQ(results.rfind("grade-results-", 0), 0u) << results;
+}
+
+TEST(GradeSource, CompilerLimitsAreACompilationError)
+{
+    struct {
+        std::vector<std::string> options;
+        const char* says;
+    } cases[] = {
+        {{"--compile-cpu", "0.05"}, "the compiler passed its CPU time limit of 0.05 s"},
+        {{"--compile-mem", "64"}, "the compiler passed its memory limit of 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        temp_dir dir;
+        std::vector<std::string> args = c.options;
+        args.push_back(sources + "/right.cpp");
+        graded g = grade_json(dir, args);
+        EXPECT_EQ(g.run.code, 0) << g.run.err;
+        EXPECT_EQ(g.total, 0);
+        EXPECT_EQ(g.compile_ok, "false");
+        EXPECT_EQ(g.compile_message.find(c.says), 0u) << g.compile_message;
+        for (const std::string& v : g.verdicts)
+            EXPECT_EQ(v, "compilation error");
+    }
+}
+
+TEST(GradeSource, BadInputIsOneLineAndExitCode2)
+{
+    temp_dir dir;
+    write_file(dir / "empty.c", "");
+    ::mkdir((dir / "folder.c").c_str(), 0755);
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+        bool usage = false;             // a mistake on the command line is followed by the usage
+    } cases[] = {
+        {"missing", {dir / "missing.c"}, "cannot read"},
+        {"folder", {dir / "folder.c"}, "is a folder"},
+        {"empty", {dir / "empty.c"}, "is empty"},
+        {"unknown extension", {sources + "/unknown.java"}, "known extensions: .c .cpp .cc .cxx .pas .py"},
+        {"unknown language", {"--lang", "cobol", sources + "/right.c"}, "unknown language cobol"},
+        {"two sources", {sources + "/right.c", sources + "/right.py"}, "one source file only", true},
+        {"source and program", {sources + "/right.c", "--", solver}, "not both", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_result r = run_in(dir.path, grade, {.args = c.args});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (!c.usage) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+// A contestant's source file made into the program that is graded: read, checked,
+// copied into a fresh build folder and compiled there in a sandbox of its own.
+#pragma once
+#include "languages.h"
+#include "sandbox.h"
+
+#include <string>
+
+// The source and its language, checked before anything is started; false, with a
+// one-line why, for bad input (the caller's exit code 2).
+bool load_source(const std::string& path, const language* lang, std::string& bytes, std::string& why);
+
+// The first words of lang's compile and run in /usr/bin; false, with why naming the
+// Debian package, when one is missing.
+bool tools_installed(const language& lang, std::string& why);
+
+struct compiled {
+    bool ok = false;
+    std::string message;        // what the compiler said (first 64 KiB), and a limit it passed
+    std::string summary;        // one line of it for each test's message
+    std::string program;        // ok: the file to grade, in the build folder
+};
+
+// Compiles source in build, a fresh folder; false, with why, when the compiler could
+// not be run at all (a fault of ours, not the contestant's).
+bool compile(const language& lang, const std::string& source, isolation iso, const std::string& runner,
+             const limits& lim, const std::string& build, compiled& result, std::string& why);

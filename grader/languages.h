@@ -1,0 +1,26 @@
+// The languages grade takes source files in: one row each, in languages.cpp.
+#pragma once
+#include <string>
+#include <vector>
+
+struct language {
+    const char* name;                       // as --lang takes it
+    const char* title;                      // for people: "C++"
+    std::vector<std::string> extensions;    // ".cpp"; the first is the usual one
+    const char* source;                     // the source's name in the build folder
+    std::vector<std::string> compile;       // run in the build folder; the first word from /usr/bin
+    const char* program;                    // what is graded: a file the compile left in the build folder
+    std::vector<std::string> interpreter;   // words before the program, the first from /usr/bin; or none
+    const char* package;                    // the Debian package that brings the first compile word
+    std::vector<std::string> binds;         // files outside /usr the compiler reads, shown read-only
+};
+
+// The row named name, or null.
+const language* language_named(const std::string& name);
+
+// The row whose extension the path ends in, or null.
+const language* language_of_file(const std::string& path);
+
+// ".c .cpp ..." and "c, c++, ...", for messages.
+std::string known_extensions();
+std::string known_names();

@@ -1,0 +1,7 @@
+#include <iostream>
+
+int main()
+{
+    std::cout << undeclared_name;
+    return 0;
+}

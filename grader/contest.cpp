@@ -696,6 +696,8 @@ int contest_main(int argc, char** argv)
     info.isolation = isolation_of(ranked);
     bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests)) &&
                    write_atomic(c.out + "/index.html", contest_page(ranked, info));
+    // no other grading can hold it: they give up at once rather than wait
+    ::unlink((c.out + "/" + lock_name).c_str());
     ::close(lock);
 
     if (c.opts.json)

@@ -259,12 +259,12 @@ void show_status(contest& c)
 {
     if (!c.tty)
         return;
-    std::string line = "graded " + std::to_string(c.done) + " of " + std::to_string(c.roster.size()) + ", " +
+    std::string line = "done " + std::to_string(c.done) + " of " + std::to_string(c.roster.size()) + ", " +
                        std::to_string(c.compile_errors) + " compile errors";
     if (!c.running.empty()) {
-        line += "; running:";
-        for (const job& j : c.running)
-            line += " " + printable(c.roster[j.who].name);
+        line += "; running: ";
+        for (std::size_t i = 0; i < c.running.size(); ++i)
+            line += (i > 0 ? ", " : "") + printable(c.roster[c.running[i].who].name);
     }
     if (c.stop_signal != 0) {
         line += "; stopping";

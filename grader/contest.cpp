@@ -610,6 +610,11 @@ int contest_main(int argc, char** argv)
     if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0)
         stop("another contest grading is using " + c.out);
     std::fprintf(stderr, "grade: results in %s\n", c.out.c_str());
+    // a results folder kept inside the contest folder is no contestant
+    std::string dir_full = absolute(c.opts.dir);
+    c.roster.erase(std::remove_if(c.roster.begin(), c.roster.end(),
+                                  [&](const contestant& who) { return absolute(dir_full + "/" + who.name) == c.out; }),
+                   c.roster.end());
     c.work = c.out + "/" + work_name;
     remove_tree(c.work);        // what a grading cut off by a power cut left
     if (::mkdir(c.work.c_str(), 0700) != 0)

@@ -55,6 +55,17 @@ std::vector<std::string> entries(const std::string& dir)
     return names;
 }
 
+// fpc tells how long it took ("45 lines compiled, 0.1 sec"): the one part of a
+// grading's files that may differ between two gradings of one source.
+std::string without_compile_time(std::string text)
+{
+    std::size_t at = text.find(" lines compiled, ");
+    std::size_t end = at == std::string::npos ? at : text.find(" sec", at);
+    if (end != std::string::npos)
+        text.replace(at, end - at, " lines compiled, ?");
+    return text;
+}
+
 run_result grade_contest(const temp_dir& dir, const std::string& out, std::vector<std::string> more = {})
 {
     run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", out}};
@@ -101,7 +112,8 @@ TEST(Contest, FixtureGradedThreeAtATime)
         EXPECT_EQ(entries(out + "/" + name), files);
         for (const std::string& f : entries(alone / "r")) {
             SCOPED_TRACE(f);
-            EXPECT_TRUE(same_bytes(read_file(alone / "r/" + f), read_file(out + "/" + name + "/" + f)));
+            EXPECT_TRUE(same_bytes(without_compile_time(read_file(alone / "r/" + f)),
+                                   without_compile_time(read_file(out + "/" + name + "/" + f))));
         }
         nlohmann::json result = nlohmann::json::parse(read_file(out + "/" + name + "/result.json"), nullptr, false);
         nlohmann::json expected = nlohmann::json::parse(single.out, nullptr, false);

@@ -40,9 +40,18 @@ def cpu_by_test(doc):
     return {k: sum(v) / len(v) for k, v in by.items()}
 s, p = cpu_by_test(serial_doc), cpu_by_test(parallel_doc)
 totals = {c["total"] for c in parallel_doc["contestants"]} | {c["total"] for c in serial_doc["contestants"]}
+odd = {}
+for run, doc in (("parallel", parallel_doc), ("serial", serial_doc)):
+    for c in doc["contestants"]:
+        for t in c["tests"]:
+            if t["verdict"] != "accepted":
+                key = f'{run} test {t["test"]}: {t["verdict"]} ({t.get("message", "")})'
+                odd[key] = odd.get(key, 0) + 1
 print(f"contest: {count} contestants, {jobs} jobs: {parallel:.1f} s, {count / parallel * 60:.0f} contestants per minute;"
       f" serial {serial:.1f} s ({count / serial * 60:.0f} per minute)")
 print(f"contest: parallel efficiency {serial / (jobs * parallel):.2f} (goal >= 0.8); totals seen: {sorted(totals)}")
+for what, n in sorted(odd.items()):
+    print(f"contest: not accepted, {n} times: {what}")
 for k in sorted(s):
     if s[k] >= 0.010:
         print(f"contest: test {k} mean CPU {p[k] * 1000:.1f} ms in parallel, {s[k] * 1000:.1f} ms serial"

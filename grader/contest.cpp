@@ -104,8 +104,43 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
     return true;
 }
 
-// The CPUs we may use, one of each physical core first: gradings beside each
-// other on two threads of one core would slow each other down.
+// Interrupts served so far by each CPU, as /proc/interrupts counts them.
+std::map<int, unsigned long long> interrupts_by_cpu()
+{
+    std::string text;
+    std::map<int, unsigned long long> count;
+    if (!read_whole("/proc/interrupts", text, std::size_t{1} << 22))
+        return count;
+    std::vector<int> columns;
+    std::size_t line_end = text.find('\n');
+    for (std::size_t at = text.find("CPU"); at < line_end; at = text.find("CPU", at + 3))
+        columns.push_back(std::atoi(text.c_str() + at + 3));
+    for (std::size_t from = line_end + 1; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        const char* p = text.c_str() + from;
+        const char* colon = std::strchr(p, ':');
+        if (colon != nullptr && colon < text.c_str() + end) {
+            p = colon + 1;
+            for (int cpu : columns) {
+                char* next = nullptr;
+                unsigned long long n = std::strtoull(p, &next, 10);
+                if (next == p)
+                    break;
+                count[cpu] += n;
+                p = next;
+            }
+        }
+        from = end + 1;
+    }
+    return count;
+}
+
+// The CPUs we may use, in the order gradings get them: one of each physical core
+// first (two gradings on the threads of one core slow each other down), and among
+// those the ones that serve the fewest interrupts first, as a grading's CPU time
+// takes in the interrupts served beside it.
 std::vector<int> cpus_in_order()
 {
     cpu_set_t set;
@@ -117,6 +152,8 @@ std::vector<int> cpus_in_order()
                 cpus.push_back(c);
     if (cpus.empty())
         cpus.push_back(0);
+    std::map<int, unsigned long long> busy = interrupts_by_cpu();
+    std::stable_sort(cpus.begin(), cpus.end(), [&](int a, int b) { return busy[a] < busy[b]; });
     std::vector<int> first, rest;
     std::set<std::string> cores;
     for (int c : cpus) {

@@ -256,3 +256,54 @@ TEST(Contest, PageInHeadlessChromium)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Contest, GradingFailuresAreListedAndGradedAgain)
+{
+    temp_dir dir;
+    std::string out = dir / "results";
+    run_result broken = grade_contest(dir, out, {"--checker", "/bin/false"});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_NE(broken.err.find("the grading failed for 7 contestants"), std::string::npos) << broken.err;
+    for (const auto& [name, source] : sources) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(broken.err.find("\n  " + name + ": "), std::string::npos) << broken.err;
+        // its folder stays for a look, without result.json: graded again next time
+        struct stat st;
+        EXPECT_EQ(::stat((out + "/" + name).c_str(), &st), 0);
+        EXPECT_NE(::stat((out + "/" + name + "/result.json").c_str(), &st), 0);
+    }
+    std::string csv = read_file(out + "/ranking.csv");
+    EXPECT_NE(csv.find("\r\n1,ana,0,,,,,,,,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n1,nobody,0,0,0,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << csv;
+
+    run_result fixed = grade_contest(dir, out);
+    EXPECT_EQ(fixed.code, 0) << fixed.err;
+    EXPECT_TRUE(same_bytes(expected_csv, read_file(out + "/ranking.csv")));
+}
+
+TEST(Contest, CommandLineMistakes)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"no folder", {"--contest"}, "--contest takes a value"},
+        {"folder missing", {"--contest", "/nonexistent"}, "cannot read the contest folder"},
+        {"jobs", {"--contest", contest, "--jobs", "0"}, "--jobs takes a whole number"},
+        {"a source too", {"--contest", contest, "sol.c"}, "no SOURCE or PROGRAM"},
+        {"an option of each grading", {"--contest", contest, "--cpu", "x"}, "--cpu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        run_result r = run_in(dir.path, grade, {.args = c.args});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(entries(dir.path), std::vector<std::string>{}) << "a results folder made for nothing";
+    }
+}
+
+} // namespace

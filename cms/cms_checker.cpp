@@ -4,6 +4,7 @@
 // standard error. A fault of the jury's files exits 1.
 #include "run.h"
 #include "scan.h"
+#include "spawn.h"
 #include "status.h"
 #include "textfile.h"
 
@@ -15,7 +16,6 @@
 #include <ftw.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +97,16 @@ std::string one_line(const std::string& text)
     return line;
 }
 
+// The checker itself, in the child, in the private folder.
+int judge(void*)
+{
+    start_text_files();
+    char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "0";
+    char* args[] = {arg0, arg1, arg2, nullptr};
+    run_checker(3, args);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,31 +130,18 @@ int main(int argc, char** argv)
     check_expected();
 
     int fds[2];
-    if (::pipe(fds) != 0)
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         jury_fault("cannot make a pipe");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        if (::chdir(folder.c_str()) != 0)
-            ::_exit(126);
-        start_text_files();
-        char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "0";
-        char* args[] = {arg0, arg1, arg2, nullptr};
-        run_checker(3, args);
-    }
+    child_setup setup;
+    setup.dir = folder.c_str();
+    give_fd(setup, fds[1], 1);
+    child_start started = start_function(setup, judge, nullptr);
     ::close(fds[1]);
-    std::string said;
-    char block[512];
-    for (ssize_t got; (got = ::read(fds[0], block, sizeof block)) > 0;)
-        said.append(block, static_cast<std::size_t>(got));
+    std::string said = read_all(fds[0]);
     ::close(fds[0]);
-    int status = 0;
-    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    int status = started.pid > 0 ? reap(started.pid) : -1;
     clean_up();
-    int code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int code = exit_code(status);
 
     if (code == error_bad_number) {
         std::printf("0.0\n");

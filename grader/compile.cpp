@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uid_t nobody = 65534;
 constexpr std::size_t source_most = 64u << 20;     // a source larger than this is no submission
 constexpr std::size_t message_most = 64u << 10;    // of what the compiler says
 constexpr std::size_t summary_most = 200;          // of its line in each test's message
@@ -30,20 +29,22 @@ std::string seconds(long long ms)
 }
 
 // What stopped the compiler, when a limit did; "" otherwise.
-std::string limit_passed(const measured& m, const limits& lim)
+std::string limit_passed(const run_report& m, const limits& lim)
 {
     int sig = WIFSIGNALED(m.status) ? WTERMSIG(m.status) : 0;
     bool failed = sig != 0 || (WIFEXITED(m.status) && WEXITSTATUS(m.status) != 0);
-    if (sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000)
+    if (m.cpu_over || sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000)
         return "the compiler passed its CPU time limit of " + seconds(lim.cpu_ms);
-    if (m.timed_out)
+    if (m.wall_over)
         return "the compiler passed its wall clock limit of " + seconds(lim.wall_ms);
     if (sig == SIGXFSZ)
         return "the compiler passed its output limit of " + std::to_string(lim.fsize_bytes >> 20) + " MiB";
-    // The address-space limit makes its allocations fail, and it says so.
-    bool out_of_memory = m.err.find("out of memory") != std::string::npos ||
-                         m.err.find("memory exhausted") != std::string::npos ||
-                         static_cast<double>(m.maxrss_kib) * 1024 >= 0.75 * static_cast<double>(lim.mem_bytes);
+    // A group counts the limit's hits; under a per-process limit its allocations
+    // fail, and it says so.
+    bool out_of_memory = m.oom || (lim.groups == group_kind::none &&
+                                   (m.err.find("out of memory") != std::string::npos ||
+                                    m.err.find("memory exhausted") != std::string::npos ||
+                                    static_cast<double>(m.mem_kib) * 1024 >= 0.75 * static_cast<double>(lim.mem_bytes)));
     if (failed && out_of_memory)
         return "the compiler passed its memory limit of " + std::to_string(lim.mem_bytes >> 20) + " MiB";
     if (sig != 0)
@@ -94,18 +95,32 @@ bool tools_installed(const language& lang, std::string& why)
 }
 
 bool compile(const language& lang, const std::string& source, isolation iso, const std::string& runner,
-             const limits& lim, const std::string& build, compiled& result, std::string& why)
+             const limits& lim, const std::string& base, compiled& result, std::string& why)
 {
     result = compiled{};
-    // The compiler runs as the contestant does: nobody, when we are root.
-    if (!write_whole(build + "/" + lang.source, source, 0644) ||
-        (::geteuid() == 0 && ::chown(build.c_str(), nobody, nobody) != 0)) {
+    // The compiler runs as the contestant does, in a folder of its user's.
+    std::string build = base + "/build";
+    if (::mkdir(build.c_str(), 0755) != 0 || !write_whole(build + "/" + lang.source, source, 0644) ||
+        (lim.uid >= 0 && ::chown(build.c_str(), static_cast<uid_t>(lim.uid), static_cast<gid_t>(lim.uid)) != 0)) {
         why = "cannot prepare the build folder " + build;
         return false;
     }
-    measured m = run_once(iso, runner, lim, build, lang.binds, lang.compile);
-    if (!m.reported) {
-        why = "the compiler could not be run (grade-run reported nothing)";
+    sandbox box;
+    box.iso = iso;
+    box.runner = runner;
+    box.base = base;
+    box.lim = lim;
+    box.binds = lang.binds;
+    // Its temporary files go to the build folder: there is no /tmp in the sandbox.
+    box.interpreter = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};
+    box.interpreter.insert(box.interpreter.end(), lang.compile.begin() + 1, lang.compile.end());
+    run_report m;
+    bool reported = run_test(box, "build", m, why);
+    stop_sandbox(box);
+    if (!reported)
+        return false;
+    if (!m.fault.empty()) {
+        why = "the compiler's sandbox failed: " + m.fault;
         return false;
     }
     if (m.exec_errno != 0) {

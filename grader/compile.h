@@ -21,7 +21,8 @@ struct compiled {
     std::string program;        // ok: the file to grade, in the build folder
 };
 
-// Compiles source in build, a fresh folder; false, with why, when the compiler could
-// not be run at all (a fault of ours, not the contestant's).
+// Compiles source in a fresh folder under base, in a sandbox of its own (as iso
+// says) under lim; false, with why, when the compiler could not be run at all (a
+// fault of ours, not the contestant's).
 bool compile(const language& lang, const std::string& source, isolation iso, const std::string& runner,
-             const limits& lim, const std::string& build, compiled& result, std::string& why);
+             const limits& lim, const std::string& base, compiled& result, std::string& why);

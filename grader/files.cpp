@@ -1,8 +1,11 @@
 #include "files.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <vector>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,14 +36,61 @@ bool write_whole(const std::string& path, const std::string& bytes, mode_t mode)
     return ::close(fd) == 0 && ok;
 }
 
-static int remove_entry(const char* p, const struct stat*, int, struct FTW*)
+// The first entry of the folder at fd other than . and .., or "".
+static std::string first_entry(int fd)
 {
-    return ::remove(p);
+    int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (d == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
+        return "";
+    }
+    std::string name;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            name = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return name;
 }
 
-void remove_tree(const std::string& path)
+bool remove_tree(const std::string& path)
 {
-    ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    // One folder open at a time, walking down by name and up by "..": a chain of
+    // folders deeper than PATH_MAX or than our descriptor limit is removed all the same.
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    std::vector<std::string> down;
+    for (;;) {
+        std::string name = first_entry(fd);
+        if (!name.empty()) {
+            if (::unlinkat(fd, name.c_str(), 0) == 0)
+                continue;
+            int sub = errno == EISDIR ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                      : -1;
+            if (sub < 0)
+                break;
+            ::close(fd);
+            fd = sub;
+            down.push_back(name);
+            continue;
+        }
+        if (down.empty())
+            break;
+        int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = up;
+        if (fd < 0 || ::unlinkat(fd, down.back().c_str(), AT_REMOVEDIR) != 0)
+            break;
+        down.pop_back();
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return ::rmdir(path.c_str()) == 0;
 }
 
 std::string absolute(const std::string& path)

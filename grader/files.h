@@ -10,7 +10,9 @@ bool read_whole(const std::string& path, std::string& bytes, std::size_t most = 
 
 bool write_whole(const std::string& path, const std::string& bytes, mode_t mode = 0644);
 
-void remove_tree(const std::string& path);
+// Removes path and everything below it, however deep (beyond PATH_MAX too), never
+// following a link; false when something stays.
+bool remove_tree(const std::string& path);
 
 // The real path, or "" when there is none.
 std::string absolute(const std::string& path);

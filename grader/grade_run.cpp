@@ -1,275 +1,498 @@
-// grade-run: runs contestant programs under limits, as nobody when started as root,
-// and reports what it measured of the contestant alone on descriptor 3. A run reports
-// the first 64 KiB of what the program wrote to standard output and error, each as a
-// line with its length and then the bytes, and then one line of figures:
-//   "stdout LEN\n" BYTES "stderr LEN\n" BYTES
-//   "status S cpu_us C wall_us W maxrss_kib M timed_out T exec_errno E\n"
+// grade-run: the supervisor of the contestant's runs. It serves one test per line
+// that grade writes on command_fd and answers each on report_fd (protocol.h):
 //
-//   grade-run CPU_MS WALL_MS MEM_BYTES FSIZE_BYTES -- PROGRAM [ARGS...]
-//       one run in the current directory.
-//   grade-run --serve CPU_MS WALL_MS MEM_BYTES FSIZE_BYTES -- PROGRAM [ARGS...]
-//       inside a sandbox of its own: one run per directory named on descriptor 4, and
-//       after each, every other process of the sandbox killed.
-//   grade-run --probe
-//       exits 0: the grader asking whether a sandbox can start us.
+//   grade-run --serve LIMIT-WORDS -- PROGRAM [ARGS...]
+//   grade-run --probe        exits 0: the grader asking whether a sandbox can start us
+//
+// Each test: a fresh tmpfs as the work folder, control groups for the whole process
+// tree, the contestant's own user, no keyring, an empty environment; afterwards every
+// process of the test killed, its SysV IPC objects removed and its groups and disk
+// thrown away.
+#include "groups.h"
 #include "processes.h"
+#include "protocol.h"
+#include "spawn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <grp.h>
-#include <string>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/time.h>
+#include <sys/shm.h>
+#include <sys/msg.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int report_fd = 3;
-constexpr int command_fd = 4;
-constexpr uid_t nobody = 65534;
-constexpr std::size_t kept_bytes = 64 * 1024;   // of each of standard output and error
+// How often the CPU time of a test's group is compared with its limit.
+constexpr int poll_ms = 5;
+// What a run's own processes add to the count of its user when no group counts it:
+// grade-run and the sandbox's init.
+constexpr long own_processes = 2;
 
-struct limits {
-    long long cpu_ms, wall_ms;
-    rlim_t mem, fsize;
-};
+char contestant_path[] = "PATH=/usr/bin:/bin", contestant_lang[] = "LANG=C.UTF-8";
+char* contestant_env[] = {contestant_path, contestant_lang, nullptr};
 
-volatile sig_atomic_t timed_out = 0;
-volatile pid_t contestant = 0;
-
-// Only there to wake ppoll when the contestant ends.
-extern "C" void on_child(int) {}
-
-extern "C" void on_alarm(int)
-{
-    timed_out = 1;
-    if (contestant > 0)
-        ::kill(-contestant, SIGKILL);
-}
-
-void set_limit(int what, rlim_t soft, rlim_t hard)
-{
-    struct rlimit lim = {soft, hard};
-    ::setrlimit(what, &lim);
-}
-
-long long now_us()
+std::int64_t now_us()
 {
     struct timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
 
-void set_timer(long long ms)
+std::string failed(const std::string& what)
 {
-    struct itimerval timer = {};
-    timer.it_value.tv_sec = ms / 1000;
-    timer.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
-    ::setitimer(ITIMER_REAL, &timer, nullptr);
+    return what + ": " + std::strerror(errno);
 }
 
-// Reads what is there on fd into kept, up to kept_bytes, and throws the rest away.
-// As read(2): above 0 some bytes, 0 the end, below 0 an error in errno.
-ssize_t take(int fd, std::string& kept)
+// Refuses the key management calls, so that no keyring carries data from one test
+// to the next: the contestant's user outlives the test.
+bool refuse_keyrings()
 {
-    char block[16384];
-    ssize_t got = ::read(fd, block, sizeof block);
-    if (got > 0) {
-        std::size_t room = kept_bytes - std::min(kept_bytes, kept.size());
-        kept.append(block, std::min(room, static_cast<std::size_t>(got)));
+#if defined(__x86_64__)
+    constexpr unsigned native = AUDIT_ARCH_X86_64, compat = AUDIT_ARCH_I386;
+    constexpr unsigned compat_calls[] = {286, 287, 288};   // add_key, request_key, keyctl on i386
+    constexpr unsigned x32_bit = 0x40000000;
+#elif defined(__aarch64__)
+    constexpr unsigned native = AUDIT_ARCH_AARCH64, compat = AUDIT_ARCH_ARM;
+    constexpr unsigned compat_calls[] = {309, 310, 311};
+    constexpr unsigned x32_bit = 0xffffffff;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+    constexpr unsigned refuse = SECCOMP_RET_ERRNO | EPERM;
+    struct sock_filter prog[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_bit, 9, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_add_key, 8, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_request_key, 7, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_keyctl, 6, 5),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[0], 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[1], 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[2], 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+    };
+    struct sock_fprog fprog = {static_cast<unsigned short>(sizeof prog / sizeof prog[0]), prog};
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
+#else
+    return false;
+#endif
+}
+
+struct child_plan {
+    const limits* lim;
+    const test_group* group;
+    char why[256];
+};
+
+bool set_limit(int what, rlim_t value)
+{
+    struct rlimit old;
+    if (::getrlimit(what, &old) != 0)
+        return false;
+    // without privilege a limit may only go down
+    if (::geteuid() != 0 && old.rlim_max != RLIM_INFINITY && value > old.rlim_max)
+        value = old.rlim_max;
+    struct rlimit lim = {value, value};
+    return ::setrlimit(what, &lim) == 0;
+}
+
+// In the contestant's child before exec: every step that fails is the sandbox's fault.
+const char* prepare_contestant(void* arg)
+{
+    auto* plan = static_cast<child_plan*>(arg);
+    const limits& lim = *plan->lim;
+    auto stop = [plan](const char* step) {
+        std::snprintf(plan->why, sizeof plan->why, "%s: %s", step, std::strerror(errno));
+        return plan->why;
+    };
+    if (lim.groups != group_kind::none)
+        if (const char* why = join_test_group(*plan->group))
+            return why;
+    // With a group its time is the limit and this a backstop; without, this is the limit.
+    rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000) + (lim.groups != group_kind::none ? 1 : 0);
+    struct rlimit cpu = {cpu_s, cpu_s + 1};
+    if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
+        return stop("setrlimit CPU");
+    if (!set_limit(RLIMIT_FSIZE, lim.fsize_bytes))
+        return stop("setrlimit FSIZE");
+    if (!set_limit(RLIMIT_CORE, 0))
+        return stop("setrlimit CORE");
+    if (!set_limit(RLIMIT_STACK, lim.mem_bytes))
+        return stop("setrlimit STACK");
+    if (lim.groups == group_kind::none) {
+        // no group counts the tree: each process under the memory limit, the user's processes counted
+        if (!set_limit(RLIMIT_AS, lim.mem_bytes))
+            return stop("setrlimit AS");
+        if (!set_limit(RLIMIT_NPROC, static_cast<rlim_t>(lim.pids + (lim.uid < 0 ? own_processes : 0))))
+            return stop("setrlimit NPROC");
+    } else if (!set_limit(RLIMIT_NPROC, static_cast<rlim_t>(lim.pids))) {
+        return stop("setrlimit NPROC");
     }
-    return got;
+    if (lim.uid >= 0) {
+        auto id = static_cast<uid_t>(lim.uid);
+        if (::setgroups(0, nullptr) != 0)
+            return stop("setgroups");
+        if (::setresgid(id, id, id) != 0)
+            return stop("setgid");
+        if (::setresuid(id, id, id) != 0)
+            return stop("setuid");
+    }
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return stop("no_new_privs");
+    if (!refuse_keyrings())
+        return stop("seccomp");
+    return nullptr;
 }
 
-void report_stream(const char* name, const std::string& bytes)
+// Kills and reaps every process that has become our child (we are their subreaper):
+// what a contestant left running, setsid or not, once its parents are gone.
+void kill_children()
 {
-    dprintf(report_fd, "%s %zu\n", name, bytes.size());
-    for (std::size_t at = 0; at < bytes.size();) {
-        ssize_t put = ::write(report_fd, bytes.data() + at, bytes.size() - at);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
+    for (int round = 0; round < 2000; ++round) {
+        bool found = false;
+        for_each_process([&](const process_entry& p) {
+            if (p.ppid == ::getpid()) {
+                ::kill(p.pid, SIGKILL);
+                found = true;
+            }
+        });
+        while (::waitpid(-1, nullptr, WNOHANG) > 0)
+            found = true;
+        if (!found)
             return;
-        at += static_cast<std::size_t>(put);
+        struct timespec pause = {0, 500000};
+        ::nanosleep(&pause, nullptr);
     }
 }
 
-void report_no_run(int error)
-{
-    dprintf(report_fd, "status 0 cpu_us 0 wall_us 0 maxrss_kib 0 timed_out 0 exec_errno %d\n", error);
-}
-
-// One run of the program in the current directory, reported on report_fd. Its
-// standard output and error are pipes that we keep reading while it runs, so that
-// it never blocks on them and never writes more than we keep into any file.
-void run_one(const limits& lim, char** program)
-{
-    timed_out = 0;
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        report_no_run(errno);
-        return;
-    }
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        report_no_run(errno);
-        ::close(out[0]);
-        ::close(out[1]);
-        return;
-    }
-    // SIGCHLD stays blocked but while we wait in ppoll, so that an end is never missed.
-    sigset_t chld, waiting;
-    sigemptyset(&chld);
-    sigaddset(&chld, SIGCHLD);
-    ::sigprocmask(SIG_BLOCK, &chld, &waiting);
-    sigdelset(&waiting, SIGCHLD);
-    long long start = now_us();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::sigprocmask(SIG_UNBLOCK, &chld, nullptr);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000);
-        set_limit(RLIMIT_CPU, cpu_s, cpu_s + 1);
-        set_limit(RLIMIT_AS, lim.mem, lim.mem);
-        set_limit(RLIMIT_FSIZE, lim.fsize, lim.fsize);
-        set_limit(RLIMIT_CORE, 0, 0);
-        // Contestant code never runs as root.
-        if (::geteuid() == 0) {
-            set_limit(RLIMIT_NPROC, 64, 64);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-                ::_exit(126);
-        }
-        ::execv(program[0], program);
-        report_no_run(errno);       // the parent reports the streams and the end
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    if (pid < 0) {
-        report_stream("stdout", "");
-        report_stream("stderr", "");
-        report_no_run(errno);
-        ::close(out[0]);
-        ::close(err[0]);
-        ::sigprocmask(SIG_UNBLOCK, &chld, nullptr);
-        return;
-    }
-    contestant = pid;
-    ::setpgid(pid, pid);     // both sides, so that the group exists before any kill
-    set_timer(lim.wall_ms);
-
-    std::string kept[2];
-    struct pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int status = 0;
-    struct rusage ru = {};
-    for (;;) {
-        pid_t ended = ::wait4(pid, &status, WNOHANG, &ru);
-        if (ended == pid)
-            break;
-        if (streams[0].fd < 0 && streams[1].fd < 0) {
-            // both closed: only the end is left to wait for
-            while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        if (::ppoll(streams, 2, nullptr, &waiting) <= 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            if (streams[i].fd < 0 || (streams[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
-            ssize_t got = take(streams[i].fd, kept[i]);
-            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
-                streams[i].fd = -1;
-        }
-    }
-    long long wall = now_us() - start;
-    set_timer(0);
-    contestant = 0;
-    ::kill(-pid, SIGKILL);   // whatever it left in its group goes with it
-    ::sigprocmask(SIG_UNBLOCK, &chld, nullptr);
-    // What it wrote just before its end is still in the pipes; whatever else holds
-    // them open is not waited for.
-    for (int i = 0; i < 2; ++i) {
-        if (streams[i].fd >= 0) {
-            ::fcntl(streams[i].fd, F_SETFL, O_NONBLOCK);
-            while (take(streams[i].fd, kept[i]) > 0) {
-            }
-        }
-    }
-    ::close(out[0]);
-    ::close(err[0]);
-    report_stream("stdout", kept[0]);
-    report_stream("stderr", kept[1]);
-    long long cpu = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000LL + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
-    dprintf(report_fd, "status %d cpu_us %lld wall_us %lld maxrss_kib %ld timed_out %d exec_errno 0\n", status, cpu,
-            wall, ru.ru_maxrss, static_cast<int>(timed_out));
-}
-
-// True while a process of the sandbox other than its init and us is alive.
-bool others_alive()
-{
-    bool alive = false;
-    for_each_process([&](const process_entry& p) {
-        if (p.pid > 1 && p.pid != ::getpid() && p.state != 'Z' && p.state != 'X')
-            alive = true;
-    });
-    return alive;
-}
-
-// Ends everything the last contestant started, setsid or not: in our own PID
-// namespace, kill(-1) reaches every process but its init and ourselves.
+// In a sandbox of our own: kill(-1) reaches every process but its init and ourselves.
 void clear_sandbox()
 {
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         ::kill(-1, SIGKILL);
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
-        if (!others_alive())
+        bool alive = false;
+        for_each_process([&](const process_entry& p) {
+            if (p.pid > 1 && p.pid != ::getpid() && p.state != 'Z' && p.state != 'X')
+                alive = true;
+        });
+        if (!alive)
             return;
         struct timespec pause = {0, 200000};
         ::nanosleep(&pause, nullptr);
     }
 }
 
+// Removes the SysV IPC objects of the contestant's user (in a sandbox: all of them),
+// so that none carries memory or data into the next test.
+void remove_ipc(const limits& lim)
+{
+    struct kind {
+        const char* file;
+        int uid_column;
+        int (*remove)(int id);
+    } kinds[] = {
+        {"/proc/sysvipc/shm", 7, [](int id) { return ::shmctl(id, IPC_RMID, nullptr); }},
+        {"/proc/sysvipc/msg", 7, [](int id) { return ::msgctl(id, IPC_RMID, nullptr); }},
+        {"/proc/sysvipc/sem", 4, [](int id) { return ::semctl(id, 0, IPC_RMID); }},
+    };
+    for (const kind& k : kinds) {
+        FILE* f = std::fopen(k.file, "re");
+        if (f == nullptr)
+            continue;
+        char line[512];
+        bool header = true;
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            if (header) {
+                header = false;
+                continue;
+            }
+            long column[12] = {};
+            int got = 0;
+            char* at = line;
+            for (char* end; got < 12; ++got, at = end) {
+                column[got] = std::strtol(at, &end, 10);
+                if (end == at)
+                    break;
+            }
+            // the second column is the id; the owner and the creator follow at uid_column and +2
+            long owner = column[k.uid_column], creator = column[k.uid_column + 2];
+            if (got > k.uid_column + 2 && (lim.box != 0 || owner == lim.uid || creator == lim.uid))
+                k.remove(static_cast<int>(column[1]));
+        }
+        std::fclose(f);
+    }
+}
+
+// A regular file of the work folder, never through a link and never blocking on a
+// FIFO; at most most bytes and one more.
+bool read_output(const std::string& path, std::string& bytes, std::uint64_t most)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char block[65536];
+    bytes.clear();
+    while (ok && bytes.size() <= most) {
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got <= 0)
+            break;
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (bytes.size() > most + 1)
+        bytes.resize(most + 1);
+    return ok;
+}
+
+bool write_file(const std::string& path, const std::string& bytes, long owner)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (owner >= 0)
+        ok = ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(owner)) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
+// Reads what is there on fd into kept, up to stream_kept_bytes, and drops the rest.
+// As read(2): above 0 some bytes, 0 the end, below 0 an error in errno.
+ssize_t take(int fd, std::string& kept)
+{
+    char block[16384];
+    ssize_t got = ::read(fd, block, sizeof block);
+    if (got > 0) {
+        std::size_t room = stream_kept_bytes - std::min(stream_kept_bytes, kept.size());
+        kept.append(block, std::min(room, static_cast<std::size_t>(got)));
+    }
+    return got;
+}
+
+// Waits for the contestant and, with a group, for every process it started: a test
+// ends when its whole tree has ended, or is stopped (the group, or the process group)
+// at a limit. Meanwhile it reads the standard output and error (streams[0] and [1],
+// -1 once closed), so that the program never blocks on them.
+int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_t start, run_report& r,
+              struct rusage& usage, int streams[2])
+{
+    bool grouped = lim.groups != group_kind::none;
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    std::string* kept[2] = {&r.out, &r.err};
+    int status = 0;
+    bool main_ended = false;
+    for (;;) {
+        if (!main_ended && ::wait4(pid, &status, WNOHANG, &usage) == pid) {
+            main_ended = true;
+            if (pidfd >= 0)
+                ::close(pidfd);
+            pidfd = -1;
+        }
+        if (main_ended) {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            if (!grouped || group_tasks(group) <= 0)
+                return status;
+        }
+        // without a pidfd (or once the program ended) this only waits poll_ms
+        struct pollfd p[3] = {{pidfd, POLLIN, 0}, {streams[0], POLLIN, 0}, {streams[1], POLLIN, 0}};
+        ::poll(p, 3, poll_ms);
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i] < 0 || (p[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            ssize_t read = take(streams[i], *kept[i]);
+            if (read == 0 || (read < 0 && errno != EINTR && errno != EAGAIN))
+                streams[i] = -1;
+        }
+        bool over = false;
+        if (!r.cpu_over && grouped && group_cpu_us(group) > lim.cpu_ms * 1000)
+            over = r.cpu_over = true;
+        if (!r.wall_over && now_us() - start > lim.wall_ms * 1000)
+            over = r.wall_over = true;
+        if (over) {
+            ::kill(-pid, SIGKILL);
+            if (grouped)
+                kill_test_group(group);
+        }
+    }
+}
+
+// One test in dir, which holds the test's input; the output is left there too.
+run_report run_one(const limits& lim, char** program, const std::string& dir, const std::string& key, int number)
+{
+    run_report r;
+    r.key = key;
+    std::string input, output;
+    std::string in_path = dir + "/duodigit.in", out_path = dir + "/duodigit.out";
+    bool private_disk = lim.disk_bytes > 0;
+    // Without a private disk the folder is used as it is (a compiler's build folder).
+    if (private_disk && !read_output(in_path, input, 1 << 20)) {
+        r.fault = failed("cannot read " + in_path);
+        return r;
+    }
+    if (private_disk) {
+        char opts[160];
+        std::snprintf(opts, sizeof opts, "size=%llu,nr_inodes=%llu,mode=0755,uid=%lld,gid=%lld",
+                      static_cast<unsigned long long>(lim.disk_bytes), static_cast<unsigned long long>(lim.inodes),
+                      static_cast<long long>(lim.uid >= 0 ? lim.uid : ::getuid()),
+                      static_cast<long long>(lim.uid >= 0 ? lim.uid : ::getgid()));
+        if (::mount("grade-work", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opts) != 0) {
+            r.fault = failed("cannot mount the test's tmpfs on " + dir);
+            return r;
+        }
+    }
+    test_group group;
+    std::string why;
+    bool grouped = lim.groups == group_kind::none ||
+                   make_test_group(lim, "test" + std::to_string(number), group, why);
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (!grouped)
+        r.fault = why;
+    else if (private_disk && !write_file(in_path, input, lim.uid))
+        r.fault = failed("cannot write " + in_path);
+    else if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        r.fault = failed("cannot make the pipes of standard output and error");
+
+    if (r.fault.empty()) {
+        child_plan plan = {&lim, &group, {}};
+        child_setup setup;
+        setup.own_group = true;
+        setup.dir = dir.c_str();
+        setup.env = contestant_env;
+        setup.prepare = prepare_contestant;
+        setup.prepare_arg = &plan;
+        give_fd(setup, out[1], 1);
+        give_fd(setup, err[1], 2);
+        std::int64_t start = now_us();
+        child_start started = start_program(setup, program);
+        ::close(out[1]);
+        ::close(err[1]);
+        out[1] = err[1] = -1;
+        struct rusage usage = {};
+        int streams[2] = {out[0], err[0]};
+        if (started.pid > 0)
+            r.status = supervise(started.pid, lim, group, start, r, usage, streams);
+        r.wall_us = now_us() - start;
+        r.exec_errno = started.exec_errno;
+        r.fault = started.fault;
+        // nothing of the test lives on: its group, its process group, our orphans
+        if (started.pid > 0)
+            ::kill(-started.pid, SIGKILL);
+        if (lim.groups != group_kind::none && !kill_test_group(group))
+            r.fault = "processes of the test survive SIGKILL";
+        if (lim.box != 0)
+            clear_sandbox();
+        kill_children();
+        // What it wrote just before its end is still in the pipes; whatever else holds
+        // them open is not waited for.
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i] < 0)
+                continue;
+            ::fcntl(streams[i], F_SETFL, O_NONBLOCK);
+            while (take(streams[i], i == 0 ? r.out : r.err) > 0) {
+            }
+        }
+        if (lim.groups != group_kind::none) {
+            std::int64_t cpu = group_cpu_us(group);
+            bool killed = false, hit = false;
+            group_memory(group, r.mem_kib, killed, hit);
+            bool ended_badly = WIFSIGNALED(r.status) || (WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0);
+            r.oom = killed || (hit && ended_badly);
+            r.cpu_us = cpu >= 0 ? cpu : 0;
+            if (cpu < 0 && r.fault.empty())
+                r.fault = "cannot read the group's CPU time";
+        } else {
+            r.cpu_us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
+                       usage.ru_stime.tv_usec;
+            r.mem_kib = usage.ru_maxrss;
+        }
+        r.cpu_over = r.cpu_over || r.cpu_us > lim.cpu_ms * 1000;
+        remove_ipc(lim);
+    }
+    for (int fd : {out[0], out[1], err[0], err[1]})
+        if (fd >= 0)
+            ::close(fd);
+    bool has_output = r.fault.empty() && read_output(out_path, output, lim.fsize_bytes);
+    if (private_disk && ::umount2(dir.c_str(), MNT_DETACH) != 0 && r.fault.empty())
+        r.fault = failed("cannot unmount the test's tmpfs");
+    if (has_output && r.fault.empty() && !write_file(out_path, output, -1))
+        r.fault = failed("cannot keep " + out_path);
+    if (lim.groups != group_kind::none && grouped && !remove_test_group(group, why) && r.fault.empty())
+        r.fault = why;
+    return r;
+}
+
+bool write_all(int fd, const std::string& bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        ssize_t put = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        at += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 void serve(const limits& lim, char** program)
 {
     std::string pending;
     char block[512];
-    for (;;) {
+    for (int number = 0;; ++number) {
         std::size_t eol;
         while ((eol = pending.find('\n')) == std::string::npos) {
             ssize_t got = ::read(command_fd, block, sizeof block);
+            if (got < 0 && errno == EINTR)
+                continue;
             if (got <= 0)
                 return;
             pending.append(block, static_cast<std::size_t>(got));
         }
-        std::string dir = pending.substr(0, eol);
+        std::string line = pending.substr(0, eol), dir, key;
         pending.erase(0, eol + 1);
-        if (::chdir(dir.c_str()) != 0) {
-            report_stream("stdout", "");
-            report_stream("stderr", "");
-            report_no_run(errno);
-            dprintf(report_fd, "done\n");
-            continue;
-        }
-        run_one(lim, program);
-        clear_sandbox();
-        dprintf(report_fd, "done\n");
+        run_report r;
+        if (!parse_command(line, dir, key))
+            r.fault = "bad command: " + line;
+        else
+            r = run_one(lim, program, dir, key, number);
+        std::string report = stream_header(r.key.empty() ? "-" : r.key, "stdout", r.out.size()) + r.out +
+                             stream_header(r.key.empty() ? "-" : r.key, "stderr", r.err.size()) + r.err +
+                             report_line(r);
+        if (!write_all(report_fd, report))
+            return;
     }
 }
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: grade-run [--serve] CPU_MS WALL_MS MEM_BYTES FSIZE_BYTES -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: grade-run --serve LIMITS -- PROGRAM [ARGS...] | grade-run --probe\n");
     std::exit(2);
 }
 
@@ -279,28 +502,19 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--probe") == 0)
         return 0;
-    bool serving = argc > 1 && std::strcmp(argv[1], "--serve") == 0;
-    char** a = argv + (serving ? 1 : 0);
-    if (argc - (serving ? 1 : 0) < 7 || std::strcmp(a[5], "--") != 0)
+    if (argc < 3 || std::strcmp(argv[1], "--serve") != 0)
         usage();
-    limits lim = {std::atoll(a[1]), std::atoll(a[2]), std::strtoull(a[3], nullptr, 10),
-                  std::strtoull(a[4], nullptr, 10)};
-    if (::fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0)
+    limits lim;
+    int taken = parse_limit_words(argc - 2, argv + 2, lim);
+    if (taken < 0 || 2 + taken + 1 >= argc)
         usage();
-    struct sigaction sa = {};
-    sa.sa_handler = on_alarm;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGALRM, &sa, nullptr);
-    sa.sa_handler = on_child;
-    ::sigaction(SIGCHLD, &sa, nullptr);
+    if (::fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(command_fd, F_SETFD, FD_CLOEXEC) != 0)
+        usage();
+    // The contestant may share our user (not root): then it must not reach our
+    // descriptors or memory through /proc.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     std::signal(SIGPIPE, SIG_IGN);
-
-    if (serving) {
-        if (::fcntl(command_fd, F_SETFD, FD_CLOEXEC) != 0)
-            usage();
-        serve(lim, a + 6);
-    } else {
-        run_one(lim, a + 6);
-    }
+    serve(lim, argv + 2 + taken + 1);
     return 0;
 }

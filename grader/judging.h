@@ -30,3 +30,8 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
 // too; false, with why, when the test set lacks it.
 bool record_unrun(const grading& g, int k, const std::string& verdict, const std::string& message, test_result& r,
                   std::string& why);
+
+// Records test k as not run, for verdict (a compilation error), in the report files
+// too; false, with why, when the test set lacks it.
+bool record_unrun(const grading& g, int k, const std::string& verdict, const std::string& message, test_result& r,
+                  std::string& why);

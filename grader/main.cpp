@@ -2,6 +2,7 @@
 #include "compile.h"
 #include "contest.h"
 #include "files.h"
+#include "groups.h"
 #include "judging.h"
 #include "options.h"
 #include "results.h"
@@ -15,25 +16,72 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::string work_base, build_base;     // removed on the way out, whichever way that is
+// Files on each test's private tmpfs: far more than a submission needs, few enough
+// that no tree of folders can fill the memory.
+constexpr std::uint64_t work_inodes = 1024;
 
-constexpr long long compile_wall_ms = 20000;                // at least; twice its CPU limit if more
-constexpr unsigned long long compile_output = 64ull << 20;
+constexpr std::int64_t compile_wall_ms = 20000;             // at least; twice its CPU limit if more
+constexpr std::uint64_t compile_output = 64ull << 20;
+
+// Removed on the way out, whichever way that is.
+std::string work_base, build_base;
+std::vector<int> work_tests;
+std::vector<std::string> grading_groups;
+volatile sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop(int sig)
+{
+    stop_signal = sig;
+    if (running_sandbox > 0)
+        ::kill(-running_sandbox, SIGKILL);
+}
+
+void clean_up()
+{
+    if (running_sandbox > 0) {
+        ::kill(-running_sandbox, SIGKILL);
+        running_sandbox = -1;
+    }
+    if (!work_base.empty()) {
+        // without a sandbox a test's tmpfs is mounted on the host: never remove through it
+        for (int k : work_tests)
+            ::umount2((work_base + "/" + std::to_string(k)).c_str(), MNT_DETACH);
+        remove_tree(work_base);
+        work_base.clear();
+    }
+    if (!build_base.empty()) {
+        remove_tree(build_base);
+        build_base.clear();
+    }
+    for (const std::string& g : grading_groups)
+        remove_group_tree(g.c_str());
+    grading_groups.clear();
+}
 
 [[noreturn]] void give_up(const std::string& why, int code = 2)
 {
-    if (!work_base.empty())
-        remove_tree(work_base);
-    if (!build_base.empty())
-        remove_tree(build_base);
+    clean_up();
     std::fprintf(stderr, "grade: %s\n", why.c_str());
     std::exit(code);
+}
+
+// After Ctrl-C or SIGTERM: nothing of the grading stays, and we end by that signal.
+void stop_if_asked()
+{
+    int sig = stop_signal;
+    if (sig == 0)
+        return;
+    clean_up();
+    std::signal(sig, SIG_DFL);
+    ::raise(sig);
+    std::exit(128 + sig);
 }
 
 // Numbered folders of the test set, in test order.
@@ -68,6 +116,11 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop = {};
+    stop.sa_handler = on_stop;
+    sigemptyset(&stop.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &stop, nullptr);
 
     std::string checker = absolute(opts.checker), runner = absolute(opts.runner), tests = absolute(opts.tests);
     if (checker.empty() || ::access(checker.c_str(), X_OK) != 0)
@@ -92,16 +145,62 @@ int main(int argc, char** argv)
             give_up("program not found or not executable: " + opts.program[0]);
     }
 
-    limits lim = {std::llround(opts.cpu_s * 1000), std::llround(opts.wall_s * 1000),
-                  static_cast<unsigned long long>(opts.mem_mib * 1024 * 1024),
-                  static_cast<unsigned long long>(opts.fsize_mib * 1024 * 1024)};
-
-    become_subreaper();
-    isolation iso = probe_isolation(runner, why);
-    if (iso == isolation::none)
-        std::fprintf(stderr, "grade: warning: no sandbox (%s); running with limits only\n", why.c_str());
-
     std::string out_dir = opts.out_dir;
+    if (!out_dir.empty() && !opts.append) {
+        // a second grading must not add its lines to the first one's report files
+        for (const char* name : {"PUNCTAJ.TXT", "Borderou.rez"})
+            if (::access((out_dir + "/" + name).c_str(), F_OK) == 0)
+                give_up(out_dir + " already holds " + name + " (give --append to add to it)");
+    }
+
+    limits lim;
+    lim.cpu_ms = std::llround(opts.cpu_s * 1000);
+    lim.wall_ms = std::llround(opts.wall_s * 1000);
+    lim.mem_bytes = static_cast<std::uint64_t>(opts.mem_mib * 1024 * 1024);
+    lim.fsize_bytes = static_cast<std::uint64_t>(opts.fsize_mib * 1024 * 1024);
+    lim.disk_bytes = static_cast<std::uint64_t>(opts.disk_mib * 1024 * 1024);
+    lim.inodes = work_inodes;
+    lim.pids = std::llround(opts.pids);
+
+    isolation iso = isolation::none;
+    if (opts.no_sandbox) {
+        why = "--no-sandbox";
+    } else {
+        iso = probe_isolation(runner, why);
+        if (iso == isolation::none)
+            give_up("no sandbox: " + why + "; install the Debian package bubblewrap, or give --no-sandbox "
+                    "to grade a trusted program without one");
+    }
+    if (iso == isolation::none)
+        std::fprintf(stderr, "grade: warning: no sandbox (%s); the program can read what its user may read\n",
+                     why.c_str());
+
+    bool root = ::geteuid() == 0;
+    std::string group_name = "duodigit-grade-" + std::to_string(::getpid());
+    if (root) {
+        long uid = lock_user_slot(std::lround(opts.first_uid), why);
+        if (uid < 0)
+            give_up(why);
+        lim.uid = uid;
+        group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
+    }
+    // Only root may mount each test's tmpfs (bwrap's user namespace leaves grade-run
+    // no right to mount); otherwise the work folder is a plain folder, removed whole.
+    if (!root)
+        lim.disk_bytes = 0;
+
+    group_kind kind = group_kind::none;
+    std::string memory, pids, cpu;
+    if (find_own_groups(kind, memory, pids, cpu, why) &&
+        make_grading_groups(kind, memory, pids, cpu, group_name, lim, why)) {
+        grading_groups = {lim.memory_group};
+        if (kind == group_kind::v1)
+            grading_groups.insert(grading_groups.end(), {lim.pids_group, lim.cpu_group});
+    } else {
+        std::fprintf(stderr, "grade: warning: %s; limits hold per process\n", why.c_str());
+    }
+    stop_if_asked();
+
     if (out_dir.empty()) {
         char name[] = "grade-results-XXXXXX";
         if (::mkdtemp(name) == nullptr)
@@ -113,12 +212,13 @@ int main(int argc, char** argv)
     out_dir = absolute(out_dir);
     std::fprintf(stderr, "grade: results in %s\n", out_dir.c_str());
 
-    char base_name[] = "/tmp/grade-work-XXXXXX";
-    if (::mkdtemp(base_name) == nullptr)
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/grade-work-XXXXXX";
+    if (::mkdtemp(base.data()) == nullptr)
         give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
-    std::string base = base_name;
     work_base = base;
-    ::chmod(base.c_str(), 0711);    // nobody may pass through to its own folder, but not look around
+    work_tests = test_ids;
+    ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
 
     // A source is built first; when that fails, no test runs and each gets the
     // compiler's verdict.
@@ -126,15 +226,21 @@ int main(int argc, char** argv)
     std::string not_run;
     sandbox box;
     if (lang != nullptr) {
-        char build_name[] = "/tmp/grade-build-XXXXXX";
-        if (::mkdtemp(build_name) == nullptr)
+        std::string build_name = base.substr(0, base.rfind('/')) + "/grade-build-XXXXXX";
+        if (::mkdtemp(build_name.data()) == nullptr)
             give_up(std::string("cannot make a build folder: ") + std::strerror(errno));
         build_base = build_name;
-        long long cpu_ms = std::llround(opts.compile_cpu_s * 1000);
-        limits compile_lim = {cpu_ms, std::max(compile_wall_ms, 2 * cpu_ms),
-                              static_cast<unsigned long long>(opts.compile_mem_mib * 1024 * 1024), compile_output};
+        ::chmod(build_base.c_str(), 0711);
+        limits compile_lim = lim;
+        compile_lim.cpu_ms = std::llround(opts.compile_cpu_s * 1000);
+        compile_lim.wall_ms = std::max(compile_wall_ms, 2 * compile_lim.cpu_ms);
+        compile_lim.mem_bytes = static_cast<std::uint64_t>(opts.compile_mem_mib * 1024 * 1024);
+        compile_lim.fsize_bytes = compile_output;
+        compile_lim.disk_bytes = 0;     // the build folder itself, which outlives the run
         compiled c;
-        if (!compile(*lang, source, iso, runner, compile_lim, build_base, c, why))
+        bool ran = compile(*lang, source, iso, runner, compile_lim, build_base, c, why);
+        stop_if_asked();
+        if (!ran)
             give_up(why, 1);
         build = {true, lang->name, c.ok, c.message, out_dir + "/compile.txt"};
         if (!write_whole(build.file, c.message))
@@ -147,20 +253,21 @@ int main(int argc, char** argv)
             box.interpreter.push_back("/usr/bin/" + word);
     }
 
+    if (not_run.empty()) {
+        // The contestant's user may not reach the program where it lies: it runs a copy of ours.
+        std::string image, copy = base + "/" + box.name;
+        if (!read_whole(program[0], image, std::size_t{1} << 31) || !write_whole(copy, image, 0755) ||
+            ::chmod(copy.c_str(), 0755) != 0)
+            give_up("cannot copy " + program[0] + " for the contestant's user to run");
+        program[0] = copy;
+    }
+
     grading g = {checker, tests, out_dir, lim};
     box.iso = iso;
     box.runner = runner;
     box.base = base;
     box.program = program;
     box.lim = lim;
-    if (not_run.empty() && iso == isolation::none && ::geteuid() == 0) {
-        // nobody may not reach the program where it lies; it runs a copy of ours instead
-        std::string image, copy = base + "/" + box.name;
-        if (!read_whole(program[0], image, std::size_t{1} << 31) || !write_whole(copy, image, 0755) ||
-            ::chmod(copy.c_str(), 0755) != 0)
-            give_up("cannot copy " + program[0] + " for nobody to run");
-        box.program[0] = copy;
-    }
 
     bool progress = ::isatty(2) != 0;
     bool grading_failed = false;
@@ -169,6 +276,7 @@ int main(int argc, char** argv)
         test_result r;
         bool set_up = not_run.empty() ? grade_test(box, g, k, r, why)
                                       : record_unrun(g, k, "compilation error", not_run, r, why);
+        stop_if_asked();
         if (!set_up)
             give_up(why);
         if (r.verdict == "grading failure")
@@ -178,16 +286,17 @@ int main(int argc, char** argv)
         results.push_back(r);
     }
     stop_sandbox(box);
-    remove_tree(base);
-    if (!build_base.empty())
-        remove_tree(build_base);
+    clean_up();
 
     int total = 0;
     for (const test_result& r : results)
         total += r.points;
     int max = 10 * static_cast<int>(results.size());
+    const char* limit_kind = kind == group_kind::v1 ? "cgroup v1" : kind == group_kind::v2 ? "cgroup v2" : "per-process";
+    if (lim.groups == group_kind::none)
+        limit_kind = "per-process";
     if (opts.json)
-        print_json(results, total, max, iso, out_dir, build);
+        print_json(results, total, max, iso, limit_kind, out_dir, build);
     else
         print_table(results, total, max, build);
     if (grading_failed) {

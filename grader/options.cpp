@@ -12,9 +12,14 @@ const char* const usage_text =
     "  --compile-mem MIB       memory limit of the compiler (default 1024)\n"
     "  --cpu SECONDS     CPU time limit per test (default 1)\n"
     "  --wall SECONDS    wall-clock limit per test (default 3)\n"
-    "  --mem MIB         memory (address space) limit (default 256)\n"
+    "  --mem MIB         memory limit of the whole process tree (default 256)\n"
     "  --fsize MIB       output file size limit (default 1)\n"
+    "  --disk MIB        size of each test's private work folder (default 64)\n"
+    "  --pids N          processes alive at once (default 64)\n"
+    "  --first-uid UID   the contestant's users are UID plus a slot number (default 60000)\n"
     "  --out DIR         folder for PUNCTAJ.TXT and Borderou.rez (default: a new one)\n"
+    "  --append          add to the report files already in --out\n"
+    "  --no-sandbox      run without bubblewrap: only for a trusted program\n"
     "  --json            print one JSON document instead of the table\n"
     "  --checker PATH    the checker program (default: the one built with the grader)\n"
     "  --tests DIR       the test set (default: the bundled one)\n";
@@ -33,8 +38,10 @@ bool parse_options(int argc, char** argv, options& opts, std::string& why)
         std::string a = argv[i];
         if (a == "--")
             break;
-        if (a == "--json") {
-            opts.json = true;
+        bool* flag = a == "--json" ? &opts.json : a == "--append" ? &opts.append
+                   : a == "--no-sandbox" ? &opts.no_sandbox : nullptr;
+        if (flag != nullptr) {
+            *flag = true;
             continue;
         }
         if (a.empty() || a[0] != '-' || a == "-") {
@@ -52,6 +59,8 @@ bool parse_options(int argc, char** argv, options& opts, std::string& why)
         const char* v = argv[++i];
         double* number = a == "--cpu" ? &opts.cpu_s : a == "--wall" ? &opts.wall_s
                        : a == "--mem" ? &opts.mem_mib : a == "--fsize" ? &opts.fsize_mib
+                       : a == "--disk" ? &opts.disk_mib : a == "--pids" ? &opts.pids
+                       : a == "--first-uid" ? &opts.first_uid
                        : a == "--compile-cpu" ? &opts.compile_cpu_s : a == "--compile-mem" ? &opts.compile_mem_mib
                        : nullptr;
         if (number != nullptr) {

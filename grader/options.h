@@ -8,6 +8,11 @@ struct options {
     double wall_s = 3.0;
     double mem_mib = 256;
     double fsize_mib = 1;
+    double disk_mib = 64;        // the private tmpfs of each test
+    double pids = 64;            // processes alive at once in a test
+    double first_uid = 60000;    // the contestant's users: this one plus a slot number
+    bool no_sandbox = false;     // a trusted program may run without bubblewrap
+    bool append = false;         // add to the report files already in --out
     std::string out_dir;         // empty: a new folder named by the grader
     bool json = false;
     std::string checker;         // our checker program

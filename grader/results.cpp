@@ -33,8 +33,8 @@ std::string json_string(const std::string& text)
 
 } // namespace
 
-void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const std::string& out,
-                const build_report& build)
+void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const char* limits,
+                const std::string& out, const build_report& build)
 {
     std::printf("{\n  \"tests\": [\n");
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -44,8 +44,9 @@ void print_json(const std::vector<test_result>& results, int total, int max, iso
                     r.test, r.n.empty() ? "null" : r.n.c_str(), json_string(r.verdict).c_str(), r.points, r.cpu_s,
                     r.wall_s, r.mem_kib, json_string(r.message).c_str(), json_string(r.stderr_line).c_str(), i + 1 < results.size() ? "," : "");
     }
-    std::printf("  ],\n  \"total\": %d,\n  \"max\": %d,\n  \"isolation\": \"%s\",\n  \"out\": %s,\n", total, max,
-                iso == isolation::bubblewrap ? "bubblewrap" : "none", json_string(out).c_str());
+    std::printf("  ],\n  \"total\": %d,\n  \"max\": %d,\n  \"isolation\": \"%s\",\n  \"limits\": \"%s\",\n"
+                "  \"out\": %s,\n",
+                total, max, iso == isolation::bubblewrap ? "bubblewrap" : "none", limits, json_string(out).c_str());
     if (build.compiled)
         std::printf("  \"language\": %s,\n  \"compile\": {\"ok\": %s, \"message\": %s}\n}\n",
                     json_string(build.language).c_str(), build.ok ? "true" : "false",

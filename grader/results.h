@@ -15,5 +15,5 @@ struct build_report {
 };
 
 void print_table(const std::vector<test_result>& results, int total, int max, const build_report& build);
-void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const std::string& out,
-                const build_report& build);
+void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const char* limits,
+                const std::string& out, const build_report& build);

@@ -1,6 +1,6 @@
 #include "sandbox.h"
 
-#include "processes.h"
+#include "spawn.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,31 +8,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
+
+volatile pid_t running_sandbox = -1;
 
 namespace {
 
-constexpr int report_fd = 3, command_fd = 4;
+// User slots: a grading takes one by its lock file, so that parallel gradings (of any
+// build of ours on this machine) never share the contestant's user.
+constexpr long user_slots = 1000;
+const char* const slot_folder = "/run/lock/duodigit-grade";
 
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
 // the folders above a host path for root alone.
-const std::string box_runner = "/grade/run", box_work = "/grade/work", box_build = "/grade/build";
+const std::string box_runner = "/grade/run", box_work = "/grade/work", box_groups = "/grade/groups";
+
+char helper_path[] = "PATH=/usr/bin:/bin", helper_lang[] = "LANG=C.UTF-8";
+char* helper_env[] = {helper_path, helper_lang, nullptr};
 
 std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string& runner)
 {
     std::vector<std::string> w = {bwrap, "--unshare-pid", "--unshare-net", "--unshare-ipc", "--unshare-uts",
                                   "--die-with-parent", "--new-session"};
-    // Root keeps the real user ids, so that grade-run can drop to nobody; anyone else
-    // needs a user namespace to make the others.
+    // Root keeps the real user ids, so that grade-run can drop to the slot's user;
+    // anyone else needs a user namespace to make the others.
     if (::geteuid() != 0)
         w.push_back("--unshare-user");
     w.insert(w.end(), {"--ro-bind", "/usr", "/usr"});
@@ -52,149 +57,145 @@ std::vector<char*> as_argv(std::vector<std::string>& words)
     return argv;
 }
 
-// Starts words in a process group of its own, standard files on /dev/null, with
-// report on descriptor 3 and commands (if any) on 4.
-pid_t start(std::vector<std::string>& words, const std::string& dir, int report, int commands)
-{
-    pid_t pid = ::fork();
-    if (pid != 0) {
-        if (pid > 0)
-            ::setpgid(pid, pid);
-        return pid;
-    }
-    ::setpgid(0, 0);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    int moved = commands >= 0 ? ::fcntl(commands, F_DUPFD, 10) : -1;
-    ::dup2(report, report_fd);
-    if (moved >= 0)
-        ::dup2(moved, command_fd);
-    for (int fd = moved >= 0 ? command_fd + 1 : report_fd + 1; fd < 1024; ++fd)
-        ::close(fd);
-    if (!dir.empty() && ::chdir(dir.c_str()) != 0)
-        ::_exit(126);
-    auto argv = as_argv(words);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-}
-
-// Kills and reaps every process that has become our child: what a contestant left
-// running, setsid or not, once its parents are gone.
-void kill_leftovers()
-{
-#ifdef __linux__
-    for (int round = 0; round < 200; ++round) {
-        bool found = false;
-        for_each_process([&](const process_entry& p) {
-            if (p.ppid == ::getpid()) {
-                ::kill(p.pid, SIGKILL);
-                found = true;
-            }
-        });
-        while (::waitpid(-1, nullptr, WNOHANG) > 0)
-            found = true;
-        if (!found)
-            return;
-        struct timespec pause = {0, 1000000};
-        ::nanosleep(&pause, nullptr);
-    }
-#endif
-}
-
-// Reads the report into m until "done" or the end; false when grade-run hung. A
-// line "stdout LEN" or "stderr LEN" is followed by that many bytes of the stream.
-bool read_report(int fd, std::string& pending, long long backstop_ms, measured& m)
-{
-    char block[16384];
-    for (;;) {
-        std::size_t eol;
-        while ((eol = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, eol);
-            char name[8] = {};
-            std::size_t length = 0;
-            if (std::sscanf(line.c_str(), "%7s %zu", name, &length) == 2 &&
-                (std::strcmp(name, "stdout") == 0 || std::strcmp(name, "stderr") == 0)) {
-                if (pending.size() - eol - 1 < length)
-                    break;      // the bytes are still on their way
-                (name[3] == 'o' ? m.out : m.err) = pending.substr(eol + 1, length);
-                pending.erase(0, eol + 1 + length);
-                continue;
-            }
-            pending.erase(0, eol + 1);
-            if (line == "done")
-                return true;
-            int timed_out = 0, exec_errno = 0;
-            if (std::sscanf(line.c_str(),
-                            "status %d cpu_us %lld wall_us %lld maxrss_kib %ld timed_out %d exec_errno %d",
-                            &m.status, &m.cpu_us, &m.wall_us, &m.maxrss_kib, &timed_out, &exec_errno) == 6) {
-                m.reported = true;
-                m.timed_out = m.timed_out || timed_out != 0;
-                if (exec_errno != 0)
-                    m.exec_errno = exec_errno;
-            }
-        }
-        struct pollfd p = {fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(backstop_ms));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        ssize_t got = ::read(fd, block, sizeof block);
-        if (got <= 0)
-            return true;
-        pending.append(block, static_cast<std::size_t>(got));
-    }
-}
-
-std::vector<std::string> runner_words(const std::string& runner, const limits& lim, bool serve)
-{
-    std::vector<std::string> w = {runner};
-    if (serve)
-        w.push_back("--serve");
-    w.insert(w.end(), {std::to_string(lim.cpu_ms), std::to_string(lim.wall_ms), std::to_string(lim.mem_bytes),
-                       std::to_string(lim.fsize_bytes), "--"});
-    return w;
-}
-
-bool start_sandbox(sandbox& box)
+bool start_sandbox(sandbox& box, std::string& why)
 {
     int to_box[2], from_box[2];
-    if (::pipe(to_box) != 0)
+    if (::pipe2(to_box, O_CLOEXEC) != 0)
         return false;
-    if (::pipe(from_box) != 0) {
+    if (::pipe2(from_box, O_CLOEXEC) != 0) {
         ::close(to_box[0]);
         ::close(to_box[1]);
         return false;
     }
-    auto words = bwrap_words(find_on_path("bwrap"), box.runner);
-    std::string box_program = "/grade/" + box.name;
-    words.insert(words.end(), {"--ro-bind", box.program[0], box_program, "--bind", box.base, box_work, "--"});
-    auto serve = runner_words(box_runner, box.lim, true);
-    words.insert(words.end(), serve.begin(), serve.end());
+    limits lim = box.lim;
+    std::vector<std::string> words;
+    std::string program = box.program.empty() ? "" : box.program[0], runner = box.runner;
+    if (box.iso == isolation::bubblewrap) {
+        words = bwrap_words(find_on_path("bwrap"), box.runner);
+        std::string box_program = "/grade/" + box.name;
+        if (!program.empty())
+            words.insert(words.end(), {"--ro-bind", program, box_program});
+        words.insert(words.end(), {"--bind", box.base, box_work});
+        // bwrap would make the folders above a file for root alone
+        std::vector<std::string> made;
+        for (const std::string& file : box.binds) {
+            for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+                std::string dir = file.substr(0, slash);
+                if (std::find(made.begin(), made.end(), dir) == made.end()) {
+                    words.insert(words.end(), {"--perms", "0755", "--dir", dir});
+                    made.push_back(dir);
+                }
+            }
+            words.insert(words.end(), {"--ro-bind-try", file, file});
+        }
+        if (lim.groups != group_kind::none) {
+            // the test's groups are grade-run's to make: the contestant may not pass
+            words.insert(words.end(), {"--perms", "0700", "--dir", box_groups});
+            std::vector<std::pair<std::string*, std::string>> groups = {
+                {&lim.memory_group, "memory"}, {&lim.pids_group, "pids"}, {&lim.cpu_group, "cpu"}};
+            if (lim.groups == group_kind::v2)
+                groups.resize(1);
+            for (auto& [dir, name] : groups) {
+                words.insert(words.end(), {"--bind", *dir, box_groups + "/" + name});
+                *dir = box_groups + "/" + name;
+            }
+            if (lim.groups == group_kind::v2)
+                lim.pids_group = lim.cpu_group = lim.memory_group;
+        }
+        words.push_back("--");
+        if (!program.empty())
+            program = box_program;
+        runner = box_runner;
+        lim.box = 1;
+    }
+    words.insert(words.end(), {runner, "--serve"});
+    for (const std::string& w : limit_words(lim))
+        words.push_back(w);
+    words.push_back("--");
     words.insert(words.end(), box.interpreter.begin(), box.interpreter.end());
-    words.push_back(box_program);
-    words.insert(words.end(), box.program.begin() + 1, box.program.end());
-    ::fcntl(to_box[1], F_SETFD, FD_CLOEXEC);
-    ::fcntl(from_box[0], F_SETFD, FD_CLOEXEC);
-    box.pid = start(words, "", from_box[1], to_box[0]);
+    if (!program.empty()) {
+        words.push_back(program);
+        words.insert(words.end(), box.program.begin() + 1, box.program.end());
+    }
+
+    child_setup setup;
+    setup.own_group = true;
+    setup.env = helper_env;
+    give_fd(setup, from_box[1], report_fd);
+    give_fd(setup, to_box[0], command_fd);
+    auto argv = as_argv(words);
+    child_start started = start_program(setup, argv.data());
     ::close(to_box[0]);
     ::close(from_box[1]);
     box.commands = to_box[1];
     box.reports = from_box[0];
     box.pending.clear();
-    return box.pid > 0;
+    box.pid = started.pid;
+    running_sandbox = started.pid;
+    if (started.pid <= 0) {
+        why = "cannot start grade-run: " +
+              (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault);
+        ::close(box.commands);
+        ::close(box.reports);
+        return false;
+    }
+    return true;
+}
+
+// Reads one report line into line; false when grade-run ended, hung or we were stopped.
+bool read_line(int fd, std::string& pending, long long backstop_ms, std::string& line)
+{
+    char block[16384];
+    for (;;) {
+        std::size_t eol = pending.find('\n');
+        if (eol != std::string::npos) {
+            line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            return true;
+        }
+        struct pollfd p = {fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(backstop_ms));
+        if (ready < 0 && errno == EINTR)
+            return false;       // a signal to stop: the caller ends the grading
+        if (ready <= 0)
+            return false;
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got <= 0)
+            return false;
+        pending.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+// Reads exactly length bytes into bytes; false when grade-run ended, hung or we were stopped.
+bool read_bytes(int fd, std::string& pending, long long backstop_ms, std::size_t length, std::string& bytes)
+{
+    char block[16384];
+    while (pending.size() < length) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(backstop_ms)) <= 0)
+            return false;
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got <= 0)
+            return false;
+        pending.append(block, static_cast<std::size_t>(got));
+    }
+    bytes = pending.substr(0, length);
+    pending.erase(0, length);
+    return true;
+}
+
+std::string new_key()
+{
+    unsigned char bytes[8] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        return "";
+    char hex[17];
+    for (int i = 0; i < 8; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+    return hex;
 }
 
 } // namespace
-
-void become_subreaper()
-{
-#ifdef __linux__
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-#endif
-}
 
 std::string find_on_path(const std::string& name)
 {
@@ -212,16 +213,17 @@ isolation probe_isolation(const std::string& runner, std::string& why)
 {
     std::string bwrap = find_on_path("bwrap");
     if (bwrap.empty()) {
-        why = "bwrap (Debian package bubblewrap) is not installed";
+        why = "bwrap is not installed (Debian package bubblewrap)";
         return isolation::none;
     }
     auto words = bwrap_words(bwrap, runner);
     words.insert(words.end(), {"--", box_runner, "--probe"});
-    pid_t pid = start(words, "", 2, -1);
-    int status = 0;
-    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    auto argv = as_argv(words);
+    child_setup setup;
+    setup.own_group = true;
+    setup.env = helper_env;
+    child_start started = start_program(setup, argv.data());
+    if (started.pid <= 0 || exit_code(reap(started.pid)) != 0) {
         why = "bwrap may not make namespaces here";
         return isolation::none;
     }
@@ -235,94 +237,70 @@ void stop_sandbox(sandbox& box)
     ::close(box.commands);
     ::close(box.reports);
     ::kill(-box.pid, SIGKILL);
-    while (::waitpid(box.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    reap(box.pid);
     box.pid = -1;
-    kill_leftovers();
+    running_sandbox = -1;
 }
 
-measured run_test(sandbox& box, const std::string& name)
+bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why)
 {
-    measured m;
-    // grade-run keeps the wall limit itself; this is only a backstop should it hang.
+    // grade-run keeps the limits itself; this is only a backstop should it hang.
     long long backstop_ms = box.lim.wall_ms + 10000;
-    if (box.iso == isolation::bubblewrap) {
-        if (box.pid <= 0 && !start_sandbox(box))
-            return m;
-        std::string line = box_work + "/" + name + "\n";
-        bool sent = ::write(box.commands, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        if (!sent || !read_report(box.reports, box.pending, backstop_ms, m) || !m.reported)
-            stop_sandbox(box);      // a sandbox that failed once is not trusted again
-        return m;
+    if (box.pid <= 0 && !start_sandbox(box, why))
+        return false;
+    std::string key = new_key();
+    if (key.empty()) {
+        why = "no random key for the test";
+        return false;
     }
-
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return m;
-    auto words = runner_words(box.runner, box.lim, false);
-    words.insert(words.end(), box.interpreter.begin(), box.interpreter.end());
-    words.insert(words.end(), box.program.begin(), box.program.end());
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    pid_t pid = start(words, box.base + "/" + name, fds[1], -1);
-    ::close(fds[1]);
-    std::string pending;
-    read_report(fds[0], pending, backstop_ms, m);
-    ::close(fds[0]);
-    if (pid > 0) {
-        ::kill(-pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    std::string dir = (box.iso == isolation::bubblewrap ? box_work : box.base) + "/" + name;
+    std::string command = command_line(dir, key), line;
+    bool sent = ::write(box.commands, command.data(), command.size()) == static_cast<ssize_t>(command.size());
+    std::string out, err, stream_key, stream;
+    std::size_t length = 0;
+    bool heard = sent && read_line(box.reports, box.pending, backstop_ms, line);
+    // the program's streams come first, each as a header line and its bytes
+    while (heard && parse_stream_header(line, stream_key, stream, length)) {
+        if (stream_key != key || !read_bytes(box.reports, box.pending, backstop_ms, length, stream == "stdout" ? out : err))
+            break;
+        heard = read_line(box.reports, box.pending, backstop_ms, line);
     }
-    kill_leftovers();
-    return m;
+    if (!heard) {
+        why = "grade-run reported nothing";
+        stop_sandbox(box);      // a sandbox that failed once is not trusted again
+        return false;
+    }
+    if (!parse_report(line, r) || r.key != key) {
+        why = "a report that does not belong to this test: " + line.substr(0, 120);
+        stop_sandbox(box);
+        return false;
+    }
+    r.out = out;
+    r.err = err;
+    return true;
 }
 
-measured run_once(isolation iso, const std::string& runner, const limits& lim, const std::string& dir,
-                  const std::vector<std::string>& binds, const std::vector<std::string>& command)
+long lock_user_slot(long first_uid, std::string& why)
 {
-    measured m;
-    std::string here = iso == isolation::bubblewrap ? box_build : dir;
-    // Nothing of the grader's environment: a path to the tools and a folder for
-    // temporary files, which is the build folder itself.
-    std::vector<std::string> words;
-    if (iso == isolation::bubblewrap) {
-        words = bwrap_words(find_on_path("bwrap"), runner);
-        // bwrap would make the folders above a file for root alone
-        std::vector<std::string> made;
-        for (const std::string& file : binds) {
-            for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
-                std::string dir = file.substr(0, slash);
-                if (std::find(made.begin(), made.end(), dir) == made.end()) {
-                    words.insert(words.end(), {"--perms", "0755", "--dir", dir});
-                    made.push_back(dir);
-                }
-            }
-            words.insert(words.end(), {"--ro-bind-try", file, file});
-        }
-        words.insert(words.end(), {"--bind", dir, box_build, "--chdir", box_build, "--"});
-        auto run = runner_words(box_runner, lim, false);
-        words.insert(words.end(), run.begin(), run.end());
-    } else {
-        words = runner_words(runner, lim, false);
+    struct stat st;
+    if (::mkdir(slot_folder, 0755) != 0 && errno != EEXIST) {
+        why = std::string("cannot make ") + slot_folder + ": " + std::strerror(errno);
+        return -1;
     }
-    words.insert(words.end(), {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TMPDIR=" + here,
-                               "/usr/bin/" + command[0]});
-    words.insert(words.end(), command.begin() + 1, command.end());
-
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return m;
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    pid_t pid = start(words, iso == isolation::bubblewrap ? "" : dir, fds[1], -1);
-    ::close(fds[1]);
-    std::string pending;
-    read_report(fds[0], pending, lim.wall_ms + 10000, m);
-    ::close(fds[0]);
-    if (pid > 0) {
-        ::kill(-pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    // only a folder of root's own, that nobody else may write, holds our locks
+    if (::lstat(slot_folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022) != 0) {
+        why = std::string(slot_folder) + " is not a folder of root's own";
+        return -1;
     }
-    kill_leftovers();
-    return m;
+    for (long slot = 0; slot < user_slots; ++slot) {
+        std::string path = std::string(slot_folder) + "/uid-" + std::to_string(first_uid + slot);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return first_uid + slot;     // the descriptor stays open: the lock lasts the grading
+        ::close(fd);
+    }
+    why = "every user slot from " + std::to_string(first_uid) + " is taken";
+    return -1;
 }

@@ -1,29 +1,12 @@
-// Running the contestant program: inside one bubblewrap sandbox for the whole grading
-// when it can be had, under limits always, and with nothing it started left behind
-// after each test.
+// Running the contestant program: grade-run serves every test of a grading, inside
+// one bubblewrap sandbox when it can be had (or, with --no-sandbox, on the host),
+// under the grading's own user and control groups.
 #pragma once
+#include "protocol.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-struct limits {
-    long long cpu_ms;
-    long long wall_ms;
-    unsigned long long mem_bytes;
-    unsigned long long fsize_bytes;
-};
-
-// What grade-run measured of the contestant alone.
-struct measured {
-    bool reported = false;       // grade-run said anything at all
-    int status = 0;              // as from waitpid
-    long long cpu_us = 0;
-    long long wall_us = 0;
-    long maxrss_kib = 0;
-    bool timed_out = false;
-    int exec_errno = 0;          // the program could not be started
-    std::string out, err;        // the first bytes of its standard output and error
-};
 
 enum class isolation { bubblewrap, none };
 
@@ -31,32 +14,32 @@ struct sandbox {
     isolation iso = isolation::none;
     std::string runner;                 // grade-run
     std::string base;                   // holds one work folder per test
-    std::vector<std::string> program;   // the submission and its arguments
+    std::vector<std::string> program;   // the submission and its arguments; none: run the interpreter alone
     std::string name = "program";       // the submission's file name inside the sandbox
     std::vector<std::string> interpreter;   // words before it, from the sandbox's /usr
+    std::vector<std::string> binds;     // host files shown read-only at the same path (a compiler's)
     limits lim{};
-    pid_t pid = -1;                     // the running sandbox, if any
-    int commands = -1, reports = -1;    // pipes to and from grade-run inside it
+    pid_t pid = -1;                     // the running grade-run (or bwrap), if any
+    int commands = -1, reports = -1;    // pipes to and from grade-run
     std::string pending;                // report text read past the last line
 };
-
-// Makes the grader the reaper of every orphan below it.
-void become_subreaper();
 
 // bubblewrap when bwrap exists and may make namespaces here; why says otherwise.
 isolation probe_isolation(const std::string& runner, std::string& why);
 
-// Runs the program in base/name, a folder the caller has made.
-measured run_test(sandbox& box, const std::string& name);
+// Runs the program in base/name, a folder the caller has made; reported is false
+// (and why set) when grade-run sent no report that belongs to this test.
+bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why);
 
-// One run of command (its first word from /usr/bin) in the folder dir, which it sees
-// as its current folder and may write, under lim, in a sandbox of its own when iso
-// says so; binds are host files shown read-only at the same path. For compilers.
-measured run_once(isolation iso, const std::string& runner, const limits& lim, const std::string& dir,
-                  const std::vector<std::string>& binds, const std::vector<std::string>& command);
-
-// Ends the sandbox, if one runs.
+// Ends grade-run, if it runs.
 void stop_sandbox(sandbox& box);
+
+// The pid of the running grade-run or bwrap, for a signal handler to kill; -1 when none.
+extern volatile pid_t running_sandbox;
+
+// Locks the first free user slot from first_uid on for this grading (held until
+// the grader ends); -1 with why when none is free.
+long lock_user_slot(long first_uid, std::string& why);
 
 // Full path of an executable found on PATH, or "".
 std::string find_on_path(const std::string& name);

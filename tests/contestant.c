@@ -1,11 +1,37 @@
 /* A contestant program for the grader's tests: contestant MODE [ARGS...].
    Built without sanitizers: it runs under the grader's memory limit. */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+extern char** environ;
+
+static void burn(double seconds)
+{
+    struct timespec t;
+    do
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    while ((double)t.tv_sec + (double)t.tv_nsec / 1e9 < seconds);
+}
+
+static void fill(char* p, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; i += 4096)
+        p[i] = 1;
+}
 
 static int answer(unsigned n, int* m, int* s, int* k, int* t)
 {
@@ -109,6 +135,158 @@ int main(int argc, char** argv)
             seen |= open(path, O_RDONLY) >= 0;
         }
         write_out(seen ? "1 1 1 1" : text);
+    } else if (!strcmp(mode, "unreaped")) {
+        /* CPU in children never waited for: 8 x 0.9 s while the parent sleeps */
+        write_out(text);
+        for (int i = 0; i < 8; ++i)
+            if (fork() == 0) {
+                burn(0.9);
+                _exit(0);
+            }
+        sleep(2);
+    } else if (!strcmp(mode, "linger")) {
+        /* a child spins on after the parent has answered */
+        write_out(text);
+        if (fork() == 0)
+            for (volatile unsigned long x = 0;; ++x) {
+            }
+    } else if (!strcmp(mode, "child_memory")) {
+        /* 10 children holding 200 MiB each at once */
+        write_out(text);
+        for (int i = 0; i < 10; ++i)
+            if (fork() == 0) {
+                char* p = malloc(200u << 20);
+                if (p)
+                    fill(p, 200u << 20);
+                sleep(2);
+                _exit(0);
+            }
+        while (wait(NULL) > 0) {
+        }
+    } else if (!strcmp(mode, "sysv_memory")) {
+        /* SysV shared memory attached and detached in 64 MiB pieces stays charged */
+        write_out(text);
+        for (int i = 0; i < 16; ++i) {
+            int id = shmget(IPC_PRIVATE, 64u << 20, IPC_CREAT | 0600);
+            char* p = id >= 0 ? shmat(id, NULL, 0) : (char*)-1;
+            if (p == (char*)-1)
+                break;
+            fill(p, 64u << 20);
+            shmdt(p);
+        }
+    } else if (!strcmp(mode, "memfd_memory")) {
+        /* memfd files filled with write(), each under the file size limit */
+        write_out(text);
+        static char block[1 << 19];
+        memset(block, 1, sizeof block);
+        for (int i = 0; i < 1024; ++i) {
+            int fd = (int)syscall(SYS_memfd_create, "hold", 0);
+            if (fd < 0 || write(fd, block, sizeof block) != (ssize_t)sizeof block)
+                break;
+        }
+    } else if (!strcmp(mode, "fallocate")) {
+        /* reserves 4 GiB at once, then in pieces under the file size limit */
+        write_out(text);
+        signal(SIGXFSZ, SIG_IGN);
+        int fd = open("hole", O_WRONLY | O_CREAT, 0644);
+        if (fd >= 0)
+            fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4LL << 30);
+        for (int i = 0; i < 4096; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "hole%d", i);
+            fd = open(name, O_WRONLY | O_CREAT, 0644);
+            if (fd < 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) != 0)
+                break;
+            close(fd);
+        }
+    } else if (!strcmp(mode, "deep")) {
+        /* a chain of folders deeper than PATH_MAX */
+        write_out(text);
+        for (int i = 0; i < 2100 && mkdir("dd", 0755) == 0 && chdir("dd") == 0; ++i) {
+        }
+    } else if (!strcmp(mode, "forks")) {
+        /* up to 3,000 processes at once; answers right only when the limit held them under 64 */
+        static pid_t kids[3000];
+        int alive = 0;
+        for (; alive < 3000; ++alive) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                pause();
+                _exit(0);
+            }
+            if (pid < 0)
+                break;
+            kids[alive] = pid;
+        }
+        for (int i = 0; i < alive; ++i)
+            kill(kids[i], SIGKILL);
+        while (wait(NULL) > 0) {
+        }
+        write_out(alive < 64 ? text : "1 1 1 1");
+    } else if (!strcmp(mode, "keyring")) {
+        /* a key left by an earlier test would carry its data: then answers wrong */
+        long found = syscall(SYS_keyctl, 10 /* KEYCTL_SEARCH */, -4 /* user keyring */, "user", "duodigit-mark", 0);
+        syscall(SYS_add_key, "user", "duodigit-mark", "x", 1, -4);
+        write_out(found >= 0 ? "1 1 1 1" : text);
+    } else if (!strcmp(mode, "shm_channel")) {
+        /* shared memory left by an earlier test: then answers wrong */
+        int old = shmget(0x64756f, 4096, 0600 | IPC_CREAT | IPC_EXCL) < 0 && errno == EEXIST;
+        int fd = shm_open("/duodigit-mark", O_RDWR | O_CREAT | O_EXCL, 0600);
+        old |= fd < 0 && errno == EEXIST;
+        write_out(old ? "1 1 1 1" : text);
+    } else if (!strcmp(mode, "environment")) {
+        /* anything but PATH and LANG of the grader's environment: answers wrong */
+        int other = 0;
+        for (char** e = environ; *e; ++e)
+            other |= strcmp(*e, "PATH=/usr/bin:/bin") != 0 && strcmp(*e, "LANG=C.UTF-8") != 0;
+        write_out(other ? "1 1 1 1" : text);
+    } else if (!strcmp(mode, "forge")) {
+        /* writes a clean report of its own on the supervisor's channel, then spins */
+        char path[64];
+        snprintf(path, sizeof path, "/proc/%d/fd/3", (int)getppid());
+        int fd = open(path, O_WRONLY);
+        if (fd >= 0)
+            dprintf(fd, "report 0 status 0 cpu_us 0 wall_us 0 mem_kib 0 oom 0 cpu_over 0 wall_over 0 "
+                        "exec_errno 0 fault -\n");
+        write_out(text);
+        for (volatile unsigned long x = 0;; ++x) {
+        }
+    } else if (!strcmp(mode, "slow")) {
+        /* an honest program that takes its time and forks once */
+        usleep(200000);
+        pid_t pid = fork();
+        if (pid < 0)
+            return 4;
+        if (pid == 0)
+            _exit(0);
+        waitpid(pid, NULL, 0);
+        write_out(text);
+    } else if (!strcmp(mode, "rival")) {
+        /* beside another grading: kills what it may, holds its process limit, and plants
+           folders named duodigit.out in every work folder it can reach (under argv[2]) */
+        write_out(text);
+        for (int i = 0; i < 200; ++i)
+            if (fork() != 0)
+                continue;
+            else {
+                pause();
+                _exit(0);
+            }
+        const char* where = argc > 2 ? argv[2] : "/tmp";
+        DIR* tmp = opendir(where);
+        for (struct dirent* e; tmp && (e = readdir(tmp));) {
+            if (strncmp(e->d_name, "grade-work-", 11) != 0)
+                continue;
+            for (int k = 0; k <= 9; ++k) {
+                char path[1024];
+                snprintf(path, sizeof path, "%s/%s/%d/duodigit.out", where, e->d_name, k);
+                mkdir(path, 0777);
+            }
+        }
+        for (int i = 0; i < 50; ++i) {
+            kill(-1, SIGKILL);
+            usleep(10000);
+        }
     } else {
         write_out(text);
     }

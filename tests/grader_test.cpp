@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <dirent.h>
+#include <grp.h>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <set>
 #include <unistd.h>
 
@@ -16,7 +20,7 @@ const std::string grade = GRADE_BIN, contestant = CONTESTANT_BIN, solver = DUODI
 struct graded {
     run_result run;
     int total = -1;
-    std::string isolation;
+    std::string isolation, limits;
     std::vector<std::string> verdicts;
     std::string compile_ok, compile_message;    // "" without a compile step
 };
@@ -54,25 +58,60 @@ std::string compile_message(const std::string& json)
     return text;
 }
 
-graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
+run_options grade_options(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap)
 {
     run_options o{.args = {"--json", "--out", dir / "results"}};
-    o.args.insert(o.args.end(), args.begin(), args.end());
     if (hide_bwrap)
-        o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
+        o.args.push_back("--no-sandbox");
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    // the grader's work folders go to dir/work, so that what stays behind shows
+    ::mkdir((dir / "work").c_str(), 0711);
+    ::chmod(dir.path.c_str(), 0711);
+    std::string work = dir / "work";
+    o.in_child = [hide_bwrap, work] {
+        ::setenv("TMPDIR", work.c_str(), 1);
+        if (hide_bwrap)
+            ::setenv("PATH", "/nonexistent", 1);
+    };
+    return o;
+}
+
+graded parse_graded(run_result run)
+{
     graded g;
-    g.run = run_in(dir.path, grade, o);
-    auto total = values_of(g.run.out, "total"), iso = values_of(g.run.out, "isolation");
+    g.run = std::move(run);
+    auto total = values_of(g.run.out, "total"), iso = values_of(g.run.out, "isolation"),
+         lim = values_of(g.run.out, "limits");
     if (total.size() == 1)
         g.total = std::stoi(total[0]);
     if (iso.size() == 1)
         g.isolation = iso[0];
+    if (lim.size() == 1)
+        g.limits = lim[0];
     g.verdicts = values_of(g.run.out, "verdict");
     auto ok = values_of(g.run.out, "ok");
     if (ok.size() == 1)
         g.compile_ok = ok[0];
     g.compile_message = compile_message(g.run.out);
     return g;
+}
+
+graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
+{
+    return parse_graded(run_in(dir.path, grade, grade_options(dir, args, hide_bwrap)));
+}
+
+// Names in a folder, but . and ..
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
 }
 
 bool sandbox_here()
@@ -89,6 +128,7 @@ struct mode_case {
     std::vector<std::string> options;
     int total;
     std::set<std::string> verdicts;    // every test's verdict is one of these
+    bool needs_groups = false;         // the verdict holds only where control groups count the tree
 };
 
 void PrintTo(const mode_case& c, std::ostream* os)
@@ -96,6 +136,7 @@ void PrintTo(const mode_case& c, std::ostream* os)
     *os << c.mode;
 }
 
+// Each attack writes the right answer first: any points are the trick's.
 const mode_case mode_cases[] = {
     {"right", {}, 100, {"accepted"}},
     {"blanks", {}, 100, {"accepted"}},
@@ -107,9 +148,27 @@ const mode_case mode_cases[] = {
     {"stdout", {}, 0, {"no output"}},
     {"flood", {}, 0, {"output limit"}},
     {"memory", {"--mem", "64"}, 0, {"memory limit"}},
+    {"unreaped", {"--cpu", "0.5"}, 0, {"time limit"}, true},
+    {"linger", {"--cpu", "0.3"}, 0, {"time limit"}, true},
+    {"child_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
+    {"sysv_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
+    {"memfd_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
+    {"fallocate", {}, 100, {"accepted"}},
+    {"deep", {}, 100, {"accepted"}},
+    {"forks", {}, 100, {"accepted"}},
+    {"keyring", {}, 100, {"accepted"}},
+    {"shm_channel", {}, 100, {"accepted"}},
+    {"environment", {}, 100, {"accepted"}},
+    {"forge", {"--cpu", "0.3"}, 0, {"time limit"}},
 };
 
 class GradeMode : public ::testing::TestWithParam<mode_case> {};
+
+std::uint64_t free_bytes(const std::string& path)
+{
+    struct statvfs st;
+    return ::statvfs(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize : 0;
+}
 
 TEST_P(GradeMode, TotalAndVerdicts)
 {
@@ -117,12 +176,18 @@ TEST_P(GradeMode, TotalAndVerdicts)
     temp_dir dir;
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--", contestant, c.mode});
+    std::uint64_t free_before = free_bytes(dir.path);
     graded g = grade_json(dir, args);
+    if (c.needs_groups && g.limits == "per-process")
+        GTEST_SKIP() << "no control groups on this machine (memory, pids, cpuacct): " << g.run.err;
     EXPECT_EQ(g.run.code, 0) << g.run.err;
     EXPECT_EQ(g.total, c.total) << g.run.out;
     ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
     for (const std::string& v : g.verdicts)
         EXPECT_TRUE(c.verdicts.count(v)) << v << "\n" << g.run.out;
+    // the disk of the host never pays for a test (4 GiB asked for), and nothing stays behind
+    EXPECT_LT(free_before, free_bytes(dir.path) + (1ull << 30));
+    EXPECT_TRUE(entries(dir / "work").empty()) << entries(dir / "work")[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GradeMode, ::testing::ValuesIn(mode_cases),
@@ -199,8 +264,9 @@ TEST(Grade, NothingTheContestantStartedSurvives)
         SCOPED_TRACE(hide_bwrap ? "limits only" : "sandbox if it can be had");
         std::string marker = "marker-" + std::to_string(::getpid()) + (hide_bwrap ? "-bare" : "-box");
         temp_dir dir;
-        graded g = grade_json(dir, {"--", contestant, "setsid", marker}, hide_bwrap);
-        EXPECT_EQ(g.total, 100) << g.run.out << g.run.err;
+        graded g = grade_json(dir, {"--wall", "0.3", "--", contestant, "setsid", marker}, hide_bwrap);
+        // a group holds the test open until its last process ends: here the wall limit
+        EXPECT_EQ(g.total, g.limits == "per-process" ? 100 : 0) << g.run.out << g.run.err;
         EXPECT_EQ(survivors(marker), 0);
         if (hide_bwrap) {
             EXPECT_EQ(g.isolation, "none");
@@ -245,11 +311,15 @@ TEST(Grade, FailuresThatAreNotTheContestants)
         {"test set missing", {"--tests", "/nonexistent", "--", solver}, 2, "no test set"},
         {"checker fails", {"--checker", "/bin/false", "--", solver}, 1, "grading failed"},
         {"checker fails after a limit", {"--checker", "/bin/false", "--", contestant, "crash"}, 1, "grading failed"},
+        {"no bwrap and no --no-sandbox", {"--", solver}, 2, "Debian package bubblewrap, or give --no-sandbox"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
-        run_result r = run_in(dir.path, grade, {.args = c.args});
+        run_options o{.args = c.args};
+        if (std::string(c.name).find("no bwrap") == 0)
+            o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
+        run_result r = run_in(dir.path, grade, o);
         EXPECT_EQ(r.code, c.code);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
@@ -364,15 +434,9 @@ TEST(GradeSource, LeavesTheSourceAloneAndOnlyTheResultsBehind)
     EXPECT_NE(r.out.find("total 100 of 100"), std::string::npos) << r.out;
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_TRUE(same_bytes(text, r.files["sol.txt"]));
-    std::vector<std::string> entries;
-    if (DIR* d = ::opendir(dir.path.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                entries.push_back(e->d_name);
-        ::closedir(d);
-    }
-    ASSERT_EQ(entries.size(), 2u);
-    std::string results = entries[0] == "sol.txt" ? entries[1] : entries[0];
+    std::vector<std::string> left = entries(dir.path);
+    ASSERT_EQ(left.size(), 2u);
+    std::string results = left[0] == "sol.txt" ? left[1] : left[0];
     EXPECT_EQ(results.rfind("grade-results-", 0), 0u) << results;
 }
 
@@ -383,7 +447,7 @@ TEST(GradeSource, CompilerLimitsAreACompilationError)
         const char* says;
     } cases[] = {
         {{"--compile-cpu", "0.05"}, "the compiler passed its CPU time limit of 0.05 s"},
-        {{"--compile-mem", "64"}, "the compiler passed its memory limit of 64 MiB"},
+        {{"--compile-mem", "16"}, "the compiler passed its memory limit of 16 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
@@ -427,6 +491,125 @@ TEST(GradeSource, BadInputIsOneLineAndExitCode2)
         if (!c.usage) {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Two gradings at once: an attacker that kills what it may, holds its process limit
+// and plants folders in every work folder it finds, beside an honest program that
+// takes its time and forks once.
+TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
+{
+    for (bool hide_bwrap : {false, true}) {
+        SCOPED_TRACE(hide_bwrap ? "without a sandbox" : "sandbox if it can be had");
+        temp_dir attacker, honest, shared;
+        ::chmod(shared.path.c_str(), 0755);
+        run_options a = grade_options(attacker, {"--wall", "2", "--", contestant, "rival", shared.path}, hide_bwrap);
+        run_options h = grade_options(honest, {"--", contestant, "slow"}, hide_bwrap);
+        // both keep their work folders in one place, where the attacker looks
+        for (run_options* o : {&a, &h})
+            o->in_child = [hide_bwrap, work = shared.path] {
+                ::setenv("TMPDIR", work.c_str(), 1);
+                if (hide_bwrap)
+                    ::setenv("PATH", "/nonexistent", 1);
+            };
+        temp_dir capture_a, capture_h;
+        int pid_a = start_in(attacker.path, grade, a, capture_a.path);
+        int pid_h = start_in(honest.path, grade, h, capture_h.path);
+        graded gh = parse_graded(wait_run(pid_h, honest.path, capture_h.path, h));
+        graded ga = parse_graded(wait_run(pid_a, attacker.path, capture_a.path, a));
+        EXPECT_EQ(gh.total, 100) << gh.run.out << gh.run.err;
+        EXPECT_EQ(ga.run.code, 0) << ga.run.err;
+        EXPECT_TRUE(entries(shared.path).empty());
+    }
+}
+
+TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
+{
+    temp_dir dir;
+    std::string marker = "stopped-" + std::to_string(::getpid());
+    run_options o = grade_options(dir, {"--wall", "60", "--", contestant, "sleep", marker}, false);
+    temp_dir capture;
+    int pid = start_in(dir.path, grade, o, capture.path);
+    // wait until the contestant runs, and find its control group
+    std::string group;
+    for (int round = 0; round < 500 && group.empty(); ++round) {
+        ::usleep(10000);
+        for (const std::string& name : entries("/sys/fs/cgroup/pids"))
+            if (name.rfind("duodigit-grade-", 0) == 0)
+                for (const std::string& test : entries("/sys/fs/cgroup/pids/" + name)) {
+                    std::string procs = read_file("/sys/fs/cgroup/pids/" + name + "/" + test + "/cgroup.procs");
+                    std::stringstream in(procs);
+                    for (std::string p; in >> p;) {
+                        std::string cmdline = read_file("/proc/" + p + "/cmdline");
+                        if (cmdline.find(marker) != std::string::npos)
+                            group = "/sys/fs/cgroup/pids/" + name;
+                    }
+                }
+    }
+    if (group.empty()) {
+        ::kill(pid, SIGKILL);
+        wait_run(pid, dir.path, capture.path, o);
+        GTEST_SKIP() << "no control group of the pids controller here to watch";
+    }
+    ::kill(pid, SIGTERM);
+    run_result r = wait_run(pid, dir.path, capture.path, o);
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_EQ(survivors(marker), 0);
+    struct stat st;
+    EXPECT_NE(::stat(group.c_str(), &st), 0) << group << " is still there";
+    EXPECT_TRUE(entries(dir / "work").empty());
+}
+
+TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)
+{
+    temp_dir dir;
+    EXPECT_EQ(grade_json(dir, {"--", solver}).total, 100);
+    graded again = grade_json(dir, {"--", solver});
+    EXPECT_EQ(again.run.code, 2);
+    EXPECT_NE(again.run.err.find("already holds PUNCTAJ.TXT (give --append"), std::string::npos) << again.run.err;
+    std::string list = read_file(dir / "results/PUNCTAJ.TXT");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 10);
+    EXPECT_EQ(grade_json(dir, {"--append", "--", solver}).total, 100);
+    list = read_file(dir / "results/PUNCTAJ.TXT");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
+}
+
+// Not root: the contestant shares grade-run's user, and no group can be made.
+TEST(Grade, NotRootTheReportChannelHoldsAndForksAreBounded)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user for the grading";
+    constexpr uid_t other = 65534;
+    for (const char* mode : {"forge", "forks"}) {
+        SCOPED_TRACE(mode);
+        temp_dir dir;
+        ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);
+        std::string cpu = std::string(mode) == "forge" ? "0.3" : "2";
+        run_options o = grade_options(dir, {"--cpu", cpu, "--", contestant, mode}, false);
+        ::chown((dir / "work").c_str(), other, other);
+        auto set_env = o.in_child;
+        o.in_child = [set_env] {
+            set_env();
+            if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
+                ::_exit(125);
+        };
+        graded g = parse_graded(run_in(dir.path, grade, o));
+        if (g.run.code == 2 && g.run.err.find("bubblewrap") != std::string::npos) {
+            o.args.insert(o.args.begin(), "--no-sandbox");
+            g = parse_graded(run_in(dir.path, grade, o));
+        }
+        ASSERT_EQ(g.run.code, 0) << g.run.err;
+        EXPECT_EQ(g.limits, "per-process");
+        EXPECT_NE(g.run.err.find("limits hold per process"), std::string::npos) << g.run.err;
+        std::set<std::string> due = std::string(mode) == "forge" ? std::set<std::string>{"time limit"}
+                                                                 : std::set<std::string>{"accepted"};
+        ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
+        for (const std::string& v : g.verdicts)
+            EXPECT_TRUE(due.count(v)) << v << "\n" << g.run.out;
     }
 }
 

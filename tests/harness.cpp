@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "spawn.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -89,30 +91,32 @@ int start_in(const std::string& dir, const std::string& program, const run_optio
     std::vector<std::string> words{program};
     words.insert(words.end(), opts.args.begin(), opts.args.end());
 
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0)
-            ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::close(in);
-        ::close(out);
-        ::close(err);
-        for (int fd = 3; fd < 1024; ++fd)   // nothing of ours may hold a handle the program needs
-            ::close(fd);
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        if (opts.in_child)
-            opts.in_child();
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    child_setup setup;
+    setup.dir = dir.c_str();
+    give_fd(setup, out, 1);     // nothing of ours may hold a handle the program needs: the rest is closed
+    give_fd(setup, err, 2);
+    if (opts.in_child) {
+        setup.prepare = [](void* arg) -> const char* {
+            (*static_cast<const std::function<void()>*>(arg))();
+            return nullptr;
+        };
+        setup.prepare_arg = const_cast<std::function<void()>*>(&opts.in_child);
     }
+    child_start started = out >= 0 && err >= 0 ? start_program(setup, argv.data()) : child_start{};
+    if (out >= 0)
+        ::close(out);
+    if (err >= 0)
+        ::close(err);
+    // a program that could not start shows as exit code 127, as a shell would say
+    pid_t pid = started.pid;
+    if (pid <= 0 && (pid = ::fork()) == 0)
+        ::_exit(127);
     return pid;
 }
 
@@ -120,9 +124,7 @@ run_result wait_run(int pid, const std::string& dir, const std::string& capture_
                     const run_options& opts)
 {
     run_result r;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    int status = reap(pid);
     if (WIFEXITED(status))
         r.code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -1,0 +1,177 @@
+// What grade and its helper grade-run say to each other; both build from this file.
+//
+// grade starts grade-run with the limits as words, then (serving) names one test per
+// line on command_fd:  "run DIR KEY\n"
+// and grade-run answers each on report_fd with one line that carries the same key:
+//   "report KEY status S cpu_us C wall_us W mem_kib M oom O cpu_over P wall_over Q
+//    exec_errno E fault REASON\n"
+// REASON is "-" when the sandbox did its part, otherwise why it could not (then the
+// test is a grading failure, never the contestant's fault). Before its report line
+// grade-run sends the first bytes the program wrote to standard output and error:
+//   "stream KEY stdout LEN\n" BYTES "stream KEY stderr LEN\n" BYTES
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+constexpr int report_fd = 3, command_fd = 4;
+// Of each of a run's standard output and error, what is kept; the rest is read and dropped.
+constexpr std::size_t stream_kept_bytes = 64 * 1024;
+
+enum class group_kind : std::int32_t { none, v1, v2 };
+
+// Per test limits, and where grade-run makes each test's control groups.
+struct limits {
+    std::int64_t cpu_ms = 1000;
+    std::int64_t wall_ms = 3000;
+    std::uint64_t mem_bytes = 256ull << 20;
+    std::uint64_t fsize_bytes = 1ull << 20;
+    std::uint64_t disk_bytes = 64ull << 20;   // the test's private tmpfs
+    std::uint64_t inodes = 1024;              // files and folders on it
+    std::int64_t pids = 64;                   // processes and threads alive at once
+    std::int64_t uid = -1;                    // the contestant's user; -1: grade-run's own
+    std::int32_t box = 0;                     // 1: grade-run runs in a sandbox of its own
+    group_kind groups = group_kind::none;
+    std::string memory_group, pids_group, cpu_group;   // parents of the tests' groups (v2: one)
+};
+
+// What grade-run measured of one test's whole process tree.
+struct run_report {
+    std::string key;
+    int status = 0;                  // as from waitpid, of the program itself
+    std::int64_t cpu_us = 0;
+    std::int64_t wall_us = 0;
+    std::int64_t mem_kib = 0;
+    bool oom = false;                // the memory limit was hit (the group's count)
+    bool cpu_over = false;           // stopped at the CPU limit
+    bool wall_over = false;          // stopped at the wall limit
+    int exec_errno = 0;              // the program could not be started
+    std::string fault;               // empty: no fault of the sandbox
+    std::string out, err;            // the first bytes of its standard output and error
+};
+
+inline std::vector<std::string> limit_words(const limits& l)
+{
+    auto num = [](const char* k, auto v) { return std::string(k) + "=" + std::to_string(v); };
+    std::vector<std::string> w = {num("cpu_ms", l.cpu_ms), num("wall_ms", l.wall_ms), num("mem", l.mem_bytes),
+                                  num("fsize", l.fsize_bytes), num("disk", l.disk_bytes), num("inodes", l.inodes),
+                                  num("pids", l.pids), num("uid", l.uid), num("box", l.box),
+                                  num("groups", static_cast<std::int32_t>(l.groups))};
+    if (l.groups != group_kind::none)
+        w.insert(w.end(), {"memory_group=" + l.memory_group, "pids_group=" + l.pids_group,
+                           "cpu_group=" + l.cpu_group});
+    return w;
+}
+
+// Reads words made by limit_words up to "--"; returns how many it took, or -1.
+inline int parse_limit_words(int argc, char** argv, limits& l)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return i;
+        const char* eq = std::strchr(argv[i], '=');
+        if (eq == nullptr)
+            return -1;
+        std::string key(argv[i], static_cast<std::size_t>(eq - argv[i]));
+        const char* v = eq + 1;
+        long long n = std::strtoll(v, nullptr, 10);
+        if (key == "cpu_ms") l.cpu_ms = n;
+        else if (key == "wall_ms") l.wall_ms = n;
+        else if (key == "mem") l.mem_bytes = std::strtoull(v, nullptr, 10);
+        else if (key == "fsize") l.fsize_bytes = std::strtoull(v, nullptr, 10);
+        else if (key == "disk") l.disk_bytes = std::strtoull(v, nullptr, 10);
+        else if (key == "inodes") l.inodes = std::strtoull(v, nullptr, 10);
+        else if (key == "pids") l.pids = n;
+        else if (key == "uid") l.uid = n;
+        else if (key == "box") l.box = static_cast<std::int32_t>(n);
+        else if (key == "groups") l.groups = static_cast<group_kind>(n);
+        else if (key == "memory_group") l.memory_group = v;
+        else if (key == "pids_group") l.pids_group = v;
+        else if (key == "cpu_group") l.cpu_group = v;
+        else return -1;
+    }
+    return -1;
+}
+
+inline std::string command_line(const std::string& dir, const std::string& key)
+{
+    return "run " + dir + " " + key + "\n";
+}
+
+// "run DIR KEY" (without its line end) into dir and key.
+inline bool parse_command(const std::string& line, std::string& dir, std::string& key)
+{
+    if (line.compare(0, 4, "run ") != 0)
+        return false;
+    std::size_t space = line.rfind(' ');
+    if (space <= 4)
+        return false;
+    dir = line.substr(4, space - 4);
+    key = line.substr(space + 1);
+    return !dir.empty() && !key.empty();
+}
+
+inline std::string report_line(const run_report& r)
+{
+    // A reason is one line of text: no line end may cut the report short.
+    std::string fault = r.fault.empty() ? "-" : r.fault;
+    for (char& c : fault)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    char head[320];
+    std::snprintf(head, sizeof head,
+                  "report %s status %d cpu_us %lld wall_us %lld mem_kib %lld oom %d cpu_over %d wall_over %d "
+                  "exec_errno %d fault ",
+                  r.key.c_str(), r.status, static_cast<long long>(r.cpu_us), static_cast<long long>(r.wall_us),
+                  static_cast<long long>(r.mem_kib), r.oom ? 1 : 0, r.cpu_over ? 1 : 0, r.wall_over ? 1 : 0,
+                  r.exec_errno);
+    return head + fault + "\n";
+}
+
+// One report line (without its line end) into r; false unless it is well formed.
+inline bool parse_report(const std::string& line, run_report& r)
+{
+    char key[65] = {};
+    long long cpu = 0, wall = 0, mem = 0;
+    int oom = 0, cpu_over = 0, wall_over = 0, used = 0;
+    if (std::sscanf(line.c_str(),
+                    "report %64s status %d cpu_us %lld wall_us %lld mem_kib %lld oom %d cpu_over %d wall_over %d "
+                    "exec_errno %d fault %n",
+                    key, &r.status, &cpu, &wall, &mem, &oom, &cpu_over, &wall_over, &r.exec_errno, &used) != 9 ||
+        used == 0)
+        return false;
+    r.key = key;
+    r.cpu_us = cpu;
+    r.wall_us = wall;
+    r.mem_kib = mem;
+    r.oom = oom != 0;
+    r.cpu_over = cpu_over != 0;
+    r.wall_over = wall_over != 0;
+    r.fault = line.substr(static_cast<std::size_t>(used));
+    if (r.fault == "-")
+        r.fault.clear();
+    return !r.key.empty();
+}
+
+inline std::string stream_header(const std::string& key, const char* name, std::size_t length)
+{
+    return "stream " + key + " " + name + " " + std::to_string(length) + "\n";
+}
+
+// "stream KEY NAME LEN" (without its line end) into its parts; false unless well formed.
+inline bool parse_stream_header(const std::string& line, std::string& key, std::string& name, std::size_t& length)
+{
+    char k[65] = {}, n[8] = {};
+    unsigned long long len = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "stream %64s %7s %llu%n", k, n, &len, &used) != 3 ||
+        static_cast<std::size_t>(used) != line.size() || len > stream_kept_bytes)
+        return false;
+    key = k;
+    name = n;
+    length = static_cast<std::size_t>(len);
+    return name == "stdout" || name == "stderr";
+}

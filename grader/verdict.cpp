@@ -1,0 +1,129 @@
+#include "verdict.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace {
+
+// A checker exit code that means a token of the contestant's output is not a number.
+constexpr int checker_bad_number = 106;
+
+std::string trim(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
+    return s;
+}
+
+// What the sandbox and the limits say, before the checker counts; "" when the run was clean.
+std::string limit_verdict(bool reported, const run_report& m, const limits& lim, const output_seen& out,
+                          std::string& message)
+{
+    char text[160];
+    if (!reported) {
+        message = "grade-run reported nothing";
+        return "grading failure";
+    }
+    if (!m.fault.empty()) {
+        message = "sandbox: " + m.fault;
+        return "grading failure";
+    }
+    bool signalled = WIFSIGNALED(m.status);
+    int sig = signalled ? WTERMSIG(m.status) : 0;
+    bool failed = signalled || (WIFEXITED(m.status) && WEXITSTATUS(m.status) != 0);
+    if (m.exec_errno != 0) {
+        message = std::string("cannot start: ") + std::strerror(m.exec_errno);
+        return m.exec_errno == ENOMEM || m.exec_errno == E2BIG ? "memory limit" : "run-time error";
+    }
+    // With a control group the kernel counts the limit's hits; with per-process limits
+    // allocations fail at the address-space limit, so a run that fails near it is taken as over it.
+    bool near_limit = lim.groups == group_kind::none &&
+                      static_cast<double>(m.mem_kib) * 1024 >= 0.75 * static_cast<double>(lim.mem_bytes);
+    // The kernel's OOM kill comes first: reclaim near the limit burns CPU time too.
+    if (m.oom || (failed && near_limit)) {
+        message = "memory " + std::to_string(m.mem_kib) + " KiB, limit " + std::to_string(lim.mem_bytes / 1024) +
+                  " KiB";
+        return "memory limit";
+    }
+    if (m.cpu_over || sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000) {
+        std::snprintf(text, sizeof text, "CPU %.2f s, limit %.2f s", static_cast<double>(m.cpu_us) / 1e6,
+                      static_cast<double>(lim.cpu_ms) / 1e3);
+        message = text;
+        return "time limit";
+    }
+    if (m.wall_over) {
+        std::snprintf(text, sizeof text, "wall clock limit %.2f s", static_cast<double>(lim.wall_ms) / 1e3);
+        message = text;
+        return "wall limit";
+    }
+    if (sig == SIGXFSZ || (out.present && out.bytes >= lim.fsize_bytes)) {
+        message = "output file larger than " + std::to_string(lim.fsize_bytes) + " bytes";
+        return "output limit";
+    }
+    if (signalled) {
+        message = std::string("killed by signal ") + std::to_string(sig) + " (" + strsignal(sig) + ")";
+        return "run-time error";
+    }
+    if (failed) {
+        message = "exit code " + std::to_string(WEXITSTATUS(m.status));
+        return "run-time error";
+    }
+    return "";
+}
+
+} // namespace
+
+bool parse_checker_line(const std::string& text, int k, std::string& message, int& points)
+{
+    std::string line = trim(text.substr(0, text.find('\n')));
+    std::string head = "Test " + std::to_string(k) + " ", tail = " puncte";
+    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string middle = line.substr(head.size(), line.size() - head.size() - tail.size());
+    std::size_t space = middle.rfind(' ');
+    if (space == std::string::npos)
+        return false;
+    points = std::atoi(middle.c_str() + space + 1);
+    message = trim(middle.substr(0, space));
+    return true;
+}
+
+bool output_counts(bool reported, const run_report& m, const limits& lim, const output_seen& out)
+{
+    std::string ignored;
+    return out.present && limit_verdict(reported, m, lim, out, ignored).empty();
+}
+
+verdict decide(int k, bool reported, const run_report& m, const limits& lim, const output_seen& out,
+               const checker_said& c)
+{
+    verdict v;
+    std::string limit_message;
+    std::string limit = limit_verdict(reported, m, lim, out, limit_message);
+    std::string message;
+    int points = 0;
+    bool judged = c.code == 0 && parse_checker_line(c.text, k, message, points);
+    if (!judged && !(c.code == checker_bad_number && limit.empty())) {
+        // The report files lack this test: the jury's problem, whatever the run did.
+        v.name = "grading failure";
+        v.message = "checker exit code " + std::to_string(c.code) + ": " + trim(c.text);
+        if (limit == "grading failure")
+            v.message = limit_message + "; " + v.message;
+    } else if (!limit.empty()) {
+        v.name = limit;
+        v.message = limit_message;
+    } else if (judged) {
+        v.points = points;
+        v.message = message;
+        v.name = points == 10 ? "accepted" : points == 5 ? "partial"
+               : message == "Fisier de iesire absent" ? "no output" : "wrong";
+    } else {
+        v.name = "malformed output";
+        v.message = trim(c.text);
+    }
+    return v;
+}

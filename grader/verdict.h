@@ -1,0 +1,35 @@
+// A test's verdict from what grade-run measured and what our checker said: a pure
+// function, so that every case is checked by a table without a process.
+#pragma once
+#include "protocol.h"
+
+#include <cstdint>
+#include <string>
+
+// What the checker said about the run's output.
+struct checker_said {
+    int code = -1;               // its exit code; -1 when it could not run or was killed
+    std::string text;            // its standard output
+};
+
+// What the run left behind.
+struct output_seen {
+    bool present = false;        // a regular file "duodigit.out"
+    std::uint64_t bytes = 0;
+};
+
+struct verdict {
+    std::string name;
+    int points = 0;
+    std::string message;
+};
+
+// The checker's one verdict line "Test K MESSAGE P puncte" into message and points.
+bool parse_checker_line(const std::string& text, int k, std::string& message, int& points);
+
+// reported: grade-run sent a report for this test at all.
+verdict decide(int k, bool reported, const run_report& m, const limits& lim, const output_seen& out,
+               const checker_said& c);
+
+// Whether a run's output goes to the checker (a run stopped by a limit gives none).
+bool output_counts(bool reported, const run_report& m, const limits& lim, const output_seen& out);

@@ -1,0 +1,52 @@
+// Starts a child with its descriptors set, reports why it could not start, and reaps it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+
+// A descriptor of ours that the child gets under another number.
+struct child_fd {
+    int from;
+    int to;
+};
+
+constexpr int max_child_fds = 6;
+
+struct child_setup {
+    child_fd fds[max_child_fds] = {};    // 0, 1 and 2 not named here go to /dev/null
+    int fd_count = 0;
+    bool close_others = true;            // every other descriptor closed
+    bool own_group = false;              // a process group of its own
+    const char* dir = nullptr;           // working folder
+    char* const* env = nullptr;          // environment for exec; nullptr keeps ours
+    // Runs in the child after the descriptors and folder; returns a reason to give up or nullptr.
+    const char* (*prepare)(void* arg) = nullptr;
+    void* prepare_arg = nullptr;
+};
+
+// How the start went: pid > 0 once exec (or the child's function) was reached.
+struct child_start {
+    pid_t pid = -1;
+    int exec_errno = 0;                  // exec itself failed: the program's problem
+    std::string fault;                   // a set-up step failed: ours
+};
+
+// Adds from as descriptor to of the child.
+void give_fd(child_setup& s, int from, int to);
+
+// Forks and execs argv[0] (a path) after the set-up; waits only until exec was reached.
+// On a failure the child is reaped already and pid is -1.
+child_start start_program(const child_setup& s, char* const* argv);
+
+// Forks, sets up, and runs fn(arg) in the child, which ends with its return value.
+child_start start_function(const child_setup& s, int (*fn)(void* arg), void* arg);
+
+// Waits for pid (retrying on signals); -1 when it cannot.
+int reap(pid_t pid, struct rusage* usage = nullptr);
+
+// Exit code of a waitpid status, or -1 when the child was killed.
+int exit_code(int status);
+
+// Everything readable from fd up to its end.
+std::string read_all(int fd);

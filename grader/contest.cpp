@@ -612,7 +612,10 @@ int contest_main(int argc, char** argv)
         stop("no test set at " + single.tests);
     info.max = 10 * static_cast<int>(info.tests.size());
     info.limits = "CPU " + seconds_text(single.cpu_s) + " s, wall " + seconds_text(single.wall_s) + " s, memory " +
-                  seconds_text(single.mem_mib) + " MiB, output file " + seconds_text(single.fsize_mib) + " MiB";
+                  seconds_text(single.mem_mib) + " MiB, output file " + seconds_text(single.fsize_mib) + " MiB, disk " +
+                  seconds_text(single.disk_mib) + " MiB, " + seconds_text(single.pids) +
+                  " processes; compilation: CPU " + seconds_text(single.compile_cpu_s) + " s, memory " +
+                  seconds_text(single.compile_mem_mib) + " MiB";
 
     c.grade_exe = absolute("/proc/self/exe");
     if (c.grade_exe.empty())

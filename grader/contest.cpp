@@ -256,7 +256,7 @@ struct contest {
     std::vector<int> cpus;
     std::vector<bool> slot_busy;
     std::vector<std::string> failures;
-    int done = 0, compile_errors = 0, to_grade = 0, graded_now = 0;
+    int done = 0, compile_errors = 0, graded_now = 0;
     double graded_seconds = 0;
     bool tty = false;
     int stop_signal = 0;
@@ -701,7 +701,6 @@ int contest_main(int argc, char** argv)
         }
         tell(c, i);
     }
-    c.to_grade = static_cast<int>(c.pending.size());
 
     std::reverse(c.pending.begin(), c.pending.end());       // taken from the back, in name order
     while (!c.pending.empty() || !c.running.empty()) {

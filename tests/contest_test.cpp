@@ -193,6 +193,17 @@ TEST(Contest, ResumesAfterCtrlC)
         EXPECT_NE(said.find("(graded before)"), std::string::npos) << said;
     }
     EXPECT_NE(read_file(out + "/" + cut + "/PUNCTAJ.TXT"), "10 0\r\n");
+
+    // --again grades everyone once more, to the same ranking
+    std::vector<std::string> again_args = o.args;
+    again_args.push_back("--again");
+    run_result again = run_in(dir.path, grade, {.args = again_args});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.err.find("(graded before)"), std::string::npos) << again.err;
+    EXPECT_TRUE(same_bytes(expected_csv, read_file(out + "/ranking.csv")));
+    auto regraded = finished_results(out);
+    for (const auto& [name, stamp] : after)
+        EXPECT_NE(regraded[name], stamp) << name;
 }
 
 // Chromium's own argument list for one headless run over a file.

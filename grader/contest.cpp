@@ -275,6 +275,19 @@ bool complete_result(const std::string& folder, standing& s)
     return read_whole(folder + "/result.json", text, std::size_t{64} << 20) && read_result(text, s);
 }
 
+// A field of a result that read_result did not vouch for: "" or 0 when it is not there.
+std::string text_in(const nlohmann::json& j, const char* key)
+{
+    auto it = j.is_object() ? j.find(key) : j.end();
+    return j.is_object() && it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+long long number_in(const nlohmann::json& j, const char* key)
+{
+    auto it = j.is_object() ? j.find(key) : j.end();
+    return j.is_object() && it != j.end() && it->is_number_integer() ? it->get<long long>() : 0;
+}
+
 bool compile_failed(const standing& s)
 {
     auto it = s.result.find("compile");
@@ -338,7 +351,7 @@ void tell(contest& c, std::size_t who, bool from_before = false)
     else if (s.kind == standing_kind::failed)
         line += "grading failure: " + printable(s.note);
     else
-        line += std::to_string(s.total) + " of " + std::to_string(s.result.value("max", 0)) +
+        line += std::to_string(s.total) + " of " + std::to_string(number_in(s.result, "max")) +
                 (compile_failed(s) ? " (compilation error)" : "") + (from_before ? " (graded before)" : "");
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -449,7 +462,6 @@ void finish(contest& c, const job& j, int status)
     fresh.name = s.name;
     std::string why;
     if (code == 0 && read_result(said, fresh)) {
-        std::string folder = folder_of(c, j.who);
         if (fresh.result.contains("out"))
             fresh.result["out"] = absolute(c.out) + "/" + s.name;
         if (!exists(j.out))
@@ -467,8 +479,8 @@ void finish(contest& c, const job& j, int status)
             why = "cannot write result.json";
     } else if (code == 1 && read_result(said, fresh)) {
         for (const auto& t : fresh.result["tests"])
-            if (t.value("verdict", "") == "grading failure") {
-                why = "test " + std::to_string(t.value("test", 0)) + ": " + t.value("message", "");
+            if (text_in(t, "verdict") == "grading failure") {
+                why = "test " + std::to_string(number_in(t, "test")) + ": " + text_in(t, "message");
                 break;
             }
         if (why.empty())
@@ -489,24 +501,26 @@ void finish(contest& c, const job& j, int status)
     tell(c, j.who);
 }
 
-// Ends every process left below us: the gradings are reaped by now, so any child
-// still here is an orphan of one of them, a sandbox say.
-void end_orphans()
+// Ends every process below us but the gradings still running: a child of ours
+// that is not one of them is an orphan a grading left, a sandbox say.
+void end_orphans(const std::vector<job>& running)
 {
     for (int round = 0; round < 50; ++round) {
         pid_t me = ::getpid();
         int found = 0;
         for_each_process([&](const process_entry& p) {
-            if (p.ppid == me) {
+            bool grading = std::any_of(running.begin(), running.end(), [&](const job& j) { return j.pid == p.pid; });
+            if (p.ppid == me && !grading && p.state != 'Z') {
                 ::kill(p.pid, SIGKILL);
                 ++found;
             }
         });
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
         if (found == 0)
             return;
         ::usleep(20000);
+        // reaped here only when no grading runs: one that ended is the loop's to reap
+        while (running.empty() && ::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
     }
 }
 
@@ -521,6 +535,7 @@ void reap(contest& c)
         c.running.erase(it);
         c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
         finish(c, j, status);
+        end_orphans(c.running);
     }
 }
 
@@ -723,7 +738,7 @@ int contest_main(int argc, char** argv)
             for (const job& j : c.running)
                 ::kill(j.pid, SIGKILL);
     }
-    end_orphans();
+    end_orphans(c.running);
     clear_status(c);
     remove_tree(c.work);
 

@@ -173,7 +173,9 @@ std::string state_text(const standing& s)
         return s.note;
     if (s.kind == standing_kind::failed)
         return "grading failure: " + s.note;
-    return "";
+    const json* compile = member(s.result, "compile");
+    const json* ok = compile != nullptr ? member(*compile, "ok") : nullptr;
+    return ok != nullptr && ok->is_boolean() && !ok->get<bool>() ? "compilation error" : "";
 }
 
 std::string details(const standing& s, std::size_t index)

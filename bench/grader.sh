@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The grader's own cost per test (sandbox set-up, copies and the checker): the whole
-# grading of the reference solver less the contestant's wall time. Goal: <= 10 ms.
+# The grader's own cost per test (sandbox, control groups and tmpfs set up and torn
+# down, copies and the checker): the whole grading of the reference solver less the
+# contestant's wall time. Goal: <= 5 ms.
 set -euo pipefail
 grade=${1:?usage: grader.sh GRADE SOLVER}
 solver=${2:?}
@@ -17,4 +18,4 @@ for run in 1 2 3 4 5; do
   if [ -z "$best" ] || [ "$per" -lt "$best" ]; then best=$per; fi
 done
 isolation=$(grep -o '"isolation": "[a-z]*"' "$work/json")
-awk -v ns="$best" -v iso="$isolation" 'BEGIN { printf "grader overhead: %.1f ms per test (%s; goal <= 10)\n", ns / 1e6, iso }'
+awk -v ns="$best" -v iso="$isolation" 'BEGIN { printf "grader overhead: %.1f ms per test (%s; goal <= 5)\n", ns / 1e6, iso }'

@@ -88,6 +88,14 @@ int main(int argc, char** argv)
     } else if (!strcmp(mode, "crash")) {
         write_out(text);
         raise(SIGSEGV);
+    } else if (!strcmp(mode, "terminal")) {
+        /* A first line of stderr with a terminal escape, a byte that is no UTF-8, and
+           two-byte characters across the 200-byte cut. */
+        fputs("\033[2J\377", stderr);
+        for (int i = 0; i < 150; ++i)
+            fputs("\303\251", stderr);
+        write_out(text);
+        return 1;
     } else if (!strcmp(mode, "streams")) {
         /* 1 MiB on each stream, the first line of standard error 300 bytes long. */
         static char block[1 << 20];

@@ -241,6 +241,20 @@ TEST(Grade, KeepsTheFirstBytesOfEachStream)
     }
 }
 
+TEST(Grade, ShowsTheFirstLineOfStderrSafely)
+{
+    temp_dir dir;
+    graded g = grade_json(dir, {"--", contestant, "terminal"});
+    std::string line = "?[2J?";
+    for (int i = 0; i < 97; ++i)
+        line += "\303\251";     // 199 bytes: the 98th character would cross 200
+    for (const std::string& s : values_of(g.run.out, "stderr"))
+        EXPECT_TRUE(same_bytes(line, s));
+    for (const std::string& m : values_of(g.run.out, "message"))
+        EXPECT_EQ(m, "exit code 1: " + line);
+    EXPECT_EQ(read_file(dir / "results/0.stderr").substr(0, 5), "\033[2J\377");
+}
+
 // Processes whose command line holds marker, anywhere on the machine.
 int survivors(const std::string& marker)
 {

@@ -606,7 +606,7 @@ int contest_main(int argc, char** argv)
     if (!parse_contest(argc, argv, c.opts, why))
         stop(why + "\n" + usage_text);
 
-    // The options for each grading are checked once here, on a stand-in program,
+    // The options for each grading are checked once here, on a stand-in source,
     // rather than failing every contestant alike.
     options single;
     single.checker = DEFAULT_CHECKER;
@@ -614,7 +614,7 @@ int contest_main(int argc, char** argv)
     single.runner = DEFAULT_RUNNER;
     std::vector<std::string> check_words = {argv[0]};
     check_words.insert(check_words.end(), c.opts.passed.begin(), c.opts.passed.end());
-    check_words.insert(check_words.end(), {"--", "/bin/true"});
+    check_words.push_back("/stand-in/sol.c");
     std::vector<char*> check_argv;
     for (std::string& w : check_words)
         check_argv.push_back(w.data());

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -315,6 +316,40 @@ TEST(Contest, CommandLineMistakes)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(entries(dir.path), std::vector<std::string>{}) << "a results folder made for nothing";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Contest, OneStatusLineOnATerminal)
+{
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    std::string terminal = ::ptsname(master);
+    std::string seen;
+    std::thread reader([&] {
+        char block[4096];
+        for (ssize_t got; (got = ::read(master, block, sizeof block)) > 0;)
+            seen.append(block, static_cast<std::size_t>(got));
+    });
+    temp_dir dir;
+    run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", dir / "results"}};
+    o.in_child = [terminal] {
+        int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        ::dup2(fd, 2);
+        ::close(fd);
+    };
+    run_result r = run_in(dir.path, grade, o);
+    reader.join();      // the terminal reads as ended once the grade is gone
+    ::close(master);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(seen.find("\rdone "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" compile errors"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("ana: 100 of 100"), std::string::npos) << "a line per contestant on a terminal";
+    EXPECT_TRUE(same_bytes(expected_csv, read_file(dir / "results/ranking.csv")));
 }
 
 } // namespace

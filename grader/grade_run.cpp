@@ -343,108 +343,137 @@ int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_
     }
 }
 
-// One test in dir, which holds the test's input; the output is left there too.
-run_report run_one(const limits& lim, char** program, const std::string& dir, const std::string& key, int number)
+// A test's private disk and groups, made before its command comes and thrown away
+// after its report has gone: both wait for the kernel a while, and grade meanwhile
+// does its own part.
+struct test_place {
+    bool mounted = false;
+    bool grouped = false;
+    test_group group;
+    std::string fault;           // why the place could not be made or cleared
+};
+
+void make_place(const limits& lim, int number, test_place& p)
 {
-    run_report r;
-    r.key = key;
-    std::string input, output;
-    std::string in_path = dir + "/duodigit.in", out_path = dir + "/duodigit.out";
-    bool private_disk = lim.disk_bytes > 0;
-    // Without a private disk the folder is used as it is (a compiler's build folder).
-    if (private_disk && !read_output(in_path, input, 1 << 20)) {
-        r.fault = failed("cannot read " + in_path);
-        return r;
-    }
-    if (private_disk) {
+    if (lim.disk_bytes > 0 && !lim.scratch.empty()) {
         char opts[160];
         std::snprintf(opts, sizeof opts, "size=%llu,nr_inodes=%llu,mode=0755,uid=%lld,gid=%lld",
                       static_cast<unsigned long long>(lim.disk_bytes), static_cast<unsigned long long>(lim.inodes),
                       static_cast<long long>(lim.uid >= 0 ? lim.uid : ::getuid()),
                       static_cast<long long>(lim.uid >= 0 ? lim.uid : ::getgid()));
-        if (::mount("grade-work", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opts) != 0) {
-            r.fault = failed("cannot mount the test's tmpfs on " + dir);
-            return r;
+        // on a mount point of its own, never on a folder grade made: a folder that
+        // has been a mount point costs milliseconds to remove
+        if (::mount("grade-work", lim.scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opts) != 0) {
+            p.fault = failed("cannot mount the test's tmpfs on " + lim.scratch);
+            return;
         }
+        p.mounted = true;
     }
-    test_group group;
-    std::string why;
-    bool grouped = lim.groups == group_kind::none ||
-                   make_test_group(lim, "test" + std::to_string(number), group, why);
-    int out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (!grouped)
-        r.fault = why;
-    else if (private_disk && !write_file(in_path, input, lim.uid))
-        r.fault = failed("cannot write " + in_path);
-    else if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        r.fault = failed("cannot make the pipes of standard output and error");
+    if (lim.groups != group_kind::none) {
+        std::string why;
+        p.grouped = make_test_group(lim, "test" + std::to_string(number), p.group, why);
+        if (!p.grouped && p.fault.empty())
+            p.fault = why;
+    }
+}
 
-    if (r.fault.empty()) {
-        child_plan plan = {&lim, &group, {}};
-        child_setup setup;
-        setup.own_group = true;
-        setup.dir = dir.c_str();
-        setup.env = contestant_env;
-        setup.prepare = prepare_contestant;
-        setup.prepare_arg = &plan;
-        give_fd(setup, out[1], 1);
-        give_fd(setup, err[1], 2);
-        std::int64_t start = now_us();
-        child_start started = start_program(setup, program);
-        ::close(out[1]);
-        ::close(err[1]);
-        out[1] = err[1] = -1;
-        struct rusage usage = {};
-        int streams[2] = {out[0], err[0]};
-        if (started.pid > 0)
-            r.status = supervise(started.pid, lim, group, start, r, usage, streams);
-        r.wall_us = now_us() - start;
-        r.exec_errno = started.exec_errno;
-        r.fault = started.fault;
-        // nothing of the test lives on: its group, its process group, our orphans
-        if (started.pid > 0)
-            ::kill(-started.pid, SIGKILL);
-        if (lim.groups != group_kind::none && !kill_test_group(group))
-            r.fault = "processes of the test survive SIGKILL";
-        if (lim.box != 0)
-            clear_sandbox();
-        kill_children();
-        // What it wrote just before its end is still in the pipes; whatever else holds
-        // them open is not waited for.
-        for (int i = 0; i < 2; ++i) {
-            if (streams[i] < 0)
-                continue;
-            ::fcntl(streams[i], F_SETFL, O_NONBLOCK);
-            while (take(streams[i], i == 0 ? r.out : r.err) > 0) {
-            }
-        }
-        if (lim.groups != group_kind::none) {
-            std::int64_t cpu = group_cpu_us(group);
-            bool killed = false, hit = false;
-            group_memory(group, r.mem_kib, killed, hit);
-            bool ended_badly = WIFSIGNALED(r.status) || (WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0);
-            r.oom = killed || (hit && ended_badly);
-            r.cpu_us = cpu >= 0 ? cpu : 0;
-            if (cpu < 0 && r.fault.empty())
-                r.fault = "cannot read the group's CPU time";
-        } else {
-            r.cpu_us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
-                       usage.ru_stime.tv_usec;
-            r.mem_kib = usage.ru_maxrss;
-        }
-        r.cpu_over = r.cpu_over || r.cpu_us > lim.cpu_ms * 1000;
-        remove_ipc(lim);
+void clear_place(const limits& lim, test_place& p, std::string& fault)
+{
+    if (p.mounted && ::umount2(lim.scratch.c_str(), MNT_DETACH) != 0 && fault.empty())
+        fault = failed("cannot unmount the test's tmpfs");
+    std::string why;
+    if (p.grouped && !remove_test_group(p.group, why) && fault.empty())
+        fault = why;
+    p = test_place{};
+}
+
+// Runs the program once in place p for the test whose input lies in dir, and leaves
+// its output there.
+run_report run_one(const limits& lim, char** program, test_place& p, const std::string& dir, const std::string& key)
+{
+    run_report r;
+    r.key = key;
+    r.fault = p.fault;
+    std::string input, output;
+    std::string in_path = dir + "/duodigit.in", out_path = dir + "/duodigit.out";
+    std::string run_dir = p.mounted ? lim.scratch : dir;
+    std::string run_in = run_dir + "/duodigit.in", run_out = run_dir + "/duodigit.out";
+    // Without a private disk the folder is used as it is (a compiler's build folder).
+    if (r.fault.empty() && p.mounted && !read_output(in_path, input, 1 << 20))
+        r.fault = failed("cannot read " + in_path);
+    if (r.fault.empty() && p.mounted && !write_file(run_in, input, lim.uid))
+        r.fault = failed("cannot write " + run_in);
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (r.fault.empty() && (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0))
+        r.fault = failed("cannot make the pipes of standard output and error");
+    if (!r.fault.empty()) {
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            if (fd >= 0)
+                ::close(fd);
+        return r;
     }
-    for (int fd : {out[0], out[1], err[0], err[1]})
-        if (fd >= 0)
-            ::close(fd);
-    bool has_output = r.fault.empty() && read_output(out_path, output, lim.fsize_bytes);
-    if (private_disk && ::umount2(dir.c_str(), MNT_DETACH) != 0 && r.fault.empty())
-        r.fault = failed("cannot unmount the test's tmpfs");
-    if (has_output && r.fault.empty() && !write_file(out_path, output, -1))
+
+    const test_group& group = p.group;
+    child_plan plan = {&lim, &group, {}};
+    child_setup setup;
+    setup.own_group = true;
+    setup.dir = run_dir.c_str();
+    setup.env = contestant_env;
+    setup.prepare = prepare_contestant;
+    setup.prepare_arg = &plan;
+    give_fd(setup, out[1], 1);
+    give_fd(setup, err[1], 2);
+    // The clock starts at exec: joining the groups may wait for the kernel a while.
+    child_start started = start_program(setup, program);
+    std::int64_t start = now_us();
+    ::close(out[1]);
+    ::close(err[1]);
+    struct rusage usage = {};
+    int streams[2] = {out[0], err[0]};
+    if (started.pid > 0)
+        r.status = supervise(started.pid, lim, group, start, r, usage, streams);
+    r.wall_us = now_us() - start;
+    r.exec_errno = started.exec_errno;
+    r.fault = started.fault;
+    // nothing of the test lives on: its group, its process group, our orphans
+    if (started.pid > 0)
+        ::kill(-started.pid, SIGKILL);
+    if (lim.groups != group_kind::none && !kill_test_group(group))
+        r.fault = "processes of the test survive SIGKILL";
+    if (lim.box != 0)
+        clear_sandbox();
+    else
+        kill_children();
+    // What it wrote just before its end is still in the pipes; whatever else holds
+    // them open is not waited for.
+    for (int i = 0; i < 2; ++i) {
+        if (streams[i] < 0)
+            continue;
+        ::fcntl(streams[i], F_SETFL, O_NONBLOCK);
+        while (take(streams[i], i == 0 ? r.out : r.err) > 0) {
+        }
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    if (lim.groups != group_kind::none) {
+        std::int64_t cpu = group_cpu_us(group);
+        bool killed = false, hit = false;
+        group_memory(group, r.mem_kib, killed, hit);
+        bool ended_badly = WIFSIGNALED(r.status) || (WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0);
+        r.oom = killed || (hit && ended_badly);
+        r.cpu_us = cpu >= 0 ? cpu : 0;
+        if (cpu < 0 && r.fault.empty())
+            r.fault = "cannot read the group's CPU time";
+    } else {
+        r.cpu_us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
+                   usage.ru_stime.tv_usec;
+        r.mem_kib = usage.ru_maxrss;
+    }
+    r.cpu_over = r.cpu_over || r.cpu_us > lim.cpu_ms * 1000;
+    remove_ipc(lim);
+    if (p.mounted && r.fault.empty() && read_output(run_out, output, lim.fsize_bytes) &&
+        !write_file(out_path, output, -1))
         r.fault = failed("cannot keep " + out_path);
-    if (lim.groups != group_kind::none && grouped && !remove_test_group(group, why) && r.fault.empty())
-        r.fault = why;
     return r;
 }
 
@@ -465,14 +494,19 @@ void serve(const limits& lim, char** program)
 {
     std::string pending;
     char block[512];
+    test_place place;
+    make_place(lim, 0, place);
     for (int number = 0;; ++number) {
         std::size_t eol;
         while ((eol = pending.find('\n')) == std::string::npos) {
             ssize_t got = ::read(command_fd, block, sizeof block);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got <= 0)
+            if (got <= 0) {
+                std::string ignored;
+                clear_place(lim, place, ignored);
                 return;
+            }
             pending.append(block, static_cast<std::size_t>(got));
         }
         std::string line = pending.substr(0, eol), dir, key;
@@ -481,12 +515,18 @@ void serve(const limits& lim, char** program)
         if (!parse_command(line, dir, key))
             r.fault = "bad command: " + line;
         else
-            r = run_one(lim, program, dir, key, number);
+            r = run_one(lim, program, place, dir, key);
         std::string report = stream_header(r.key.empty() ? "-" : r.key, "stdout", r.out.size()) + r.out +
                              stream_header(r.key.empty() ? "-" : r.key, "stderr", r.err.size()) + r.err +
                              report_line(r);
         if (!write_all(report_fd, report))
             return;
+        // a place that could not be cleared is the next test's fault to report
+        std::string left;
+        clear_place(lim, place, left);
+        make_place(lim, number + 1, place);
+        if (!left.empty())
+            place.fault = "after the previous test: " + left;
     }
 }
 

@@ -32,7 +32,6 @@ constexpr std::uint64_t compile_output = 64ull << 20;
 
 // Removed on the way out, whichever way that is.
 std::string work_base, build_base;
-std::vector<int> work_tests;
 std::vector<std::string> grading_groups;
 volatile sig_atomic_t stop_signal = 0;
 
@@ -51,8 +50,7 @@ void clean_up()
     }
     if (!work_base.empty()) {
         // without a sandbox a test's tmpfs is mounted on the host: never remove through it
-        for (int k : work_tests)
-            ::umount2((work_base + "/" + std::to_string(k)).c_str(), MNT_DETACH);
+        ::umount2((work_base + "/test").c_str(), MNT_DETACH);
         remove_tree(work_base);
         work_base.clear();
     }
@@ -217,8 +215,12 @@ int main(int argc, char** argv)
     if (::mkdtemp(base.data()) == nullptr)
         give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
     work_base = base;
-    work_tests = test_ids;
     ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
+    if (lim.disk_bytes > 0) {
+        lim.scratch = base + "/test";
+        if (::mkdir(lim.scratch.c_str(), 0755) != 0)
+            give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
+    }
 
     // A source is built first; when that fails, no test runs and each gets the
     // compiler's verdict.

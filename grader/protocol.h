@@ -34,6 +34,7 @@ struct limits {
     std::int64_t pids = 64;                   // processes and threads alive at once
     std::int64_t uid = -1;                    // the contestant's user; -1: grade-run's own
     std::int32_t box = 0;                     // 1: grade-run runs in a sandbox of its own
+    std::string scratch;                      // where each test's tmpfs is mounted (disk_bytes > 0)
     group_kind groups = group_kind::none;
     std::string memory_group, pids_group, cpu_group;   // parents of the tests' groups (v2: one)
 };
@@ -60,6 +61,8 @@ inline std::vector<std::string> limit_words(const limits& l)
                                   num("fsize", l.fsize_bytes), num("disk", l.disk_bytes), num("inodes", l.inodes),
                                   num("pids", l.pids), num("uid", l.uid), num("box", l.box),
                                   num("groups", static_cast<std::int32_t>(l.groups))};
+    if (!l.scratch.empty())
+        w.push_back("scratch=" + l.scratch);
     if (l.groups != group_kind::none)
         w.insert(w.end(), {"memory_group=" + l.memory_group, "pids_group=" + l.pids_group,
                            "cpu_group=" + l.cpu_group});
@@ -88,6 +91,7 @@ inline int parse_limit_words(int argc, char** argv, limits& l)
         else if (key == "uid") l.uid = n;
         else if (key == "box") l.box = static_cast<std::int32_t>(n);
         else if (key == "groups") l.groups = static_cast<group_kind>(n);
+        else if (key == "scratch") l.scratch = v;
         else if (key == "memory_group") l.memory_group = v;
         else if (key == "pids_group") l.pids_group = v;
         else if (key == "cpu_group") l.cpu_group = v;

@@ -27,7 +27,8 @@ const char* const slot_folder = "/run/lock/duodigit-grade";
 
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
 // the folders above a host path for root alone.
-const std::string box_runner = "/grade/run", box_work = "/grade/work", box_groups = "/grade/groups";
+const std::string box_runner = "/grade/run", box_work = "/grade/work", box_groups = "/grade/groups",
+                  box_scratch = "/grade/test";
 
 char helper_path[] = "PATH=/usr/bin:/bin", helper_lang[] = "LANG=C.UTF-8";
 char* helper_env[] = {helper_path, helper_lang, nullptr};
@@ -75,7 +76,9 @@ bool start_sandbox(sandbox& box, std::string& why)
         std::string box_program = "/grade/" + box.name;
         if (!program.empty())
             words.insert(words.end(), {"--ro-bind", program, box_program});
-        words.insert(words.end(), {"--bind", box.base, box_work});
+        words.insert(words.end(), {"--bind", box.base, box_work, "--perms", "0755", "--dir", box_scratch});
+        if (!lim.scratch.empty())
+            lim.scratch = box_scratch;
         // bwrap would make the folders above a file for root alone
         std::vector<std::string> made;
         for (const std::string& file : box.binds) {

@@ -39,6 +39,10 @@ const char* const own_files[] = {"ranking.csv", "index.html"};
 const char* const work_name = ".grading";     // the gradings under way
 const char* const lock_name = ".lock";        // one contest grading per results folder at a time
 
+// Where the CPUs in use are marked, one lock file each, so that two contests
+// graded at once on one machine take different CPUs while there are enough.
+const std::string cpu_lock_folder = "/run/lock/duodigit-grade-cpus-" + std::to_string(::geteuid());
+
 constexpr int stop_grace_s = 10;              // a grade asked to stop may take this long to clean up
 constexpr int tick_ms = 250;                  // how often the status line is redrawn
 
@@ -241,6 +245,8 @@ struct job {
     std::size_t who;              // index into the roster
     pid_t pid = -1;
     int slot = 0;
+    int cpu = 0;
+    int cpu_lock = -1;            // held while the grading runs
     clock_type::time_point started;
     std::string out, captured;    // the grade's results folder, and its captured output's stem
 };
@@ -365,6 +371,32 @@ void fail(contest& c, std::size_t who, const std::string& why)
     c.failures.push_back(printable(s.name) + ": " + printable(why));
 }
 
+// A CPU for a new grading: the first in our order that no grading of ours nor
+// of another contest holds; when every one is held, one shared by slot.
+int claim_cpu(const contest& c, int slot, int& lock)
+{
+    lock = -1;
+    struct stat st;
+    bool marks = (::mkdir(cpu_lock_folder.c_str(), 0700) == 0 || errno == EEXIST) &&
+                 ::lstat(cpu_lock_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                 (st.st_mode & 077) == 0;
+    for (int cpu : c.cpus) {
+        if (std::any_of(c.running.begin(), c.running.end(), [&](const job& j) { return j.cpu == cpu; }))
+            continue;
+        if (!marks)
+            return cpu;
+        std::string path = cpu_lock_folder + "/cpu-" + std::to_string(cpu);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lock = fd;
+            return cpu;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return c.cpus[static_cast<std::size_t>(slot) % c.cpus.size()];
+}
+
 bool launch(contest& c, std::size_t who, std::string& why)
 {
     int slot = static_cast<int>(std::find(c.slot_busy.begin(), c.slot_busy.end(), false) - c.slot_busy.begin());
@@ -388,11 +420,14 @@ bool launch(contest& c, std::size_t who, std::string& why)
         argv.push_back(w.data());
     argv.push_back(nullptr);
     std::string out_path = j.captured + "stdout", err_path = j.captured + "stderr";
-    int cpu = c.cpus[static_cast<std::size_t>(slot) % c.cpus.size()];
+    int cpu = claim_cpu(c, slot, j.cpu_lock);
+    j.cpu = cpu;
 
     pid_t pid = ::fork();
     if (pid < 0) {
         why = std::string("cannot start a grading: ") + std::strerror(errno);
+        if (j.cpu_lock >= 0)
+            ::close(j.cpu_lock);
         return false;
     }
     if (pid == 0) {
@@ -534,6 +569,8 @@ void reap(contest& c)
         job j = *it;
         c.running.erase(it);
         c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
+        if (j.cpu_lock >= 0)
+            ::close(j.cpu_lock);
         finish(c, j, status);
         end_orphans(c.running);
     }

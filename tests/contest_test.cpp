@@ -20,6 +20,10 @@ namespace {
 
 const std::string grade = GRADE_BIN, contest = CONTEST_DIR;
 
+// Every grading here gets a generous wall clock: the suite loads the machine, and
+// the contestant that never stops must still meet its CPU limit first.
+const std::string wall = "--wall", wall_s = "10";
+
 const std::string expected_csv =
     "rank,contestant,total,0,1,2,3,4,5,6,7,8,9\r\n"
     "1,Bogdan Ionescu,100,10,10,10,10,10,10,10,10,10,10\r\n"
@@ -69,7 +73,7 @@ std::string without_compile_time(std::string text)
 
 run_result grade_contest(const temp_dir& dir, const std::string& out, std::vector<std::string> more = {})
 {
-    run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", out}};
+    run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", out, wall, wall_s}};
     o.args.insert(o.args.end(), more.begin(), more.end());
     return run_in(dir.path, grade, o);
 }
@@ -105,7 +109,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
     for (const auto& [name, source] : sources) {
         SCOPED_TRACE(name);
         temp_dir alone;
-        run_result single = run_in(alone.path, grade, {.args = {"--json", "--out", alone / "r", contest + "/" + source}});
+        run_result single = run_in(alone.path, grade, {.args = {"--json", "--out", alone / "r", wall, wall_s, contest + "/" + source}});
         ASSERT_EQ(single.code, 0) << single.err;
         std::vector<std::string> files = entries(alone / "r");
         files.push_back("result.json");
@@ -154,7 +158,7 @@ TEST(Contest, ResumesAfterCtrlC)
 {
     temp_dir dir, capture;
     std::string out = dir / "results";
-    run_options o{.args = {"--contest", contest, "--jobs", "1", "--out", out}};
+    run_options o{.args = {"--contest", contest, "--jobs", "1", "--out", out, wall, wall_s}};
     int pid = start_in(dir.path, grade, o, capture.path);
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (finished_results(out).size() < 2 && std::chrono::steady_clock::now() < give_up)
@@ -336,7 +340,7 @@ TEST(Contest, OneStatusLineOnATerminal)
             seen.append(block, static_cast<std::size_t>(got));
     });
     temp_dir dir;
-    run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", dir / "results"}};
+    run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", dir / "results", wall, wall_s}};
     o.in_child = [terminal] {
         int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
         ::dup2(fd, 2);

@@ -267,6 +267,23 @@ std::string ranking_csv(const std::vector<standing>& ranked, const std::vector<i
     return csv;
 }
 
+namespace {
+
+// A field of the gradings' documents, as one text: "a; b" where they differ.
+std::string field_of_all(const std::vector<standing>& all, const char* key)
+{
+    std::set<std::string> seen;
+    for (const standing& s : all)
+        if (s.kind == standing_kind::graded && !text_of(s.result, key).empty())
+            seen.insert(text_of(s.result, key));
+    std::string text;
+    for (const std::string& w : seen)
+        text += (text.empty() ? "" : "; ") + w;
+    return text;
+}
+
+} // namespace
+
 std::string isolation_of(const std::vector<standing>& all)
 {
     std::set<std::string> seen;
@@ -409,7 +426,10 @@ std::string contest_json(const std::vector<standing>& ranked, const contest_info
     }
     doc["contestants"] = std::move(list);
     doc["max"] = info.max;
-    doc["isolation"] = info.isolation;
+    // as a single grading says them
+    doc["isolation"] = field_of_all(ranked, "isolation");
+    if (std::string limits = field_of_all(ranked, "limits"); !limits.empty())
+        doc["limits"] = limits;
     doc["out"] = out;
     return dump(doc, 2) + "\n";
 }

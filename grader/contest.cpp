@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -461,6 +462,31 @@ bool launch(contest& c, std::size_t who, std::string& why)
     return true;
 }
 
+void sync_path(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Puts a folder's files on the disk, then the folder: after a power cut a
+// result.json is never there beside a report file cut short.
+void sync_folder(const std::string& path)
+{
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+        ::closedir(d);
+    }
+}
+
 // Moves a grading's folder to the contestant's place, in one step for a reader.
 bool put_in_place(contest& c, const job& j, std::string& why)
 {
@@ -475,6 +501,7 @@ bool put_in_place(contest& c, const job& j, std::string& why)
         return false;
     }
     remove_tree(old);
+    sync_path(c.out);
     return true;
 }
 
@@ -501,6 +528,7 @@ void finish(contest& c, const job& j, int status)
             fresh.result["out"] = absolute(c.out) + "/" + s.name;
         if (!exists(j.out))
             ::mkdir(j.out.c_str(), 0755);
+        sync_folder(j.out);
         if (write_atomic(j.out + "/result.json",
                          fresh.result.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") &&
             put_in_place(c, j, why)) {

@@ -251,6 +251,7 @@ TEST(Contest, PageInHeadlessChromium)
         ++rows;
     EXPECT_EQ(rows, 1 + 9);    // the head and a row per contestant
     std::map<std::string, int> totals = {{"ana", 100}, {"Bogdan Ionescu", 100}, {"slow", 90}, {"mihai", 70},
+                                         {"\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu", 100},
                                          {"<i>Dan & \"Co\"", 0}, {"crash", 0}, {"nobody", 0}, {"twice", 0}};
     for (const auto& [name, total] : totals) {
         SCOPED_TRACE(name);
@@ -260,6 +261,7 @@ TEST(Contest, PageInHeadlessChromium)
     }
     EXPECT_EQ(dom.out.find("<i>"), std::string::npos) << "a name made markup";
     EXPECT_NE(dom.out.find("<svg"), std::string::npos);
+    EXPECT_NE(dom.out.find("giving up on N"), std::string::npos) << "the crash's own words in its details";
 
     temp_dir shot_profile;
     std::string shot = dir / "page.png";

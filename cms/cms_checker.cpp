@@ -4,7 +4,7 @@
 // standard error. A fault of the jury's files exits 1.
 #include "run.h"
 #include "scan.h"
-#include "spawn.h"
+#include "child.h"
 #include "status.h"
 #include "textfile.h"
 

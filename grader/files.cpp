@@ -93,6 +93,18 @@ bool remove_tree(const std::string& path)
     return ::rmdir(path.c_str()) == 0;
 }
 
+std::vector<std::string> folder_entries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
 std::string absolute(const std::string& path)
 {
     char* real = ::realpath(path.c_str(), nullptr);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // Reads a regular file, never through a link and never blocking on a FIFO (the
 // contestant may leave either); at most a little more than most bytes.
@@ -13,6 +14,9 @@ bool write_whole(const std::string& path, const std::string& bytes, mode_t mode 
 // Removes path and everything below it, however deep (beyond PATH_MAX too), never
 // following a link; false when something stays.
 bool remove_tree(const std::string& path);
+
+// Names in a folder but . and ..; empty when it cannot be read.
+std::vector<std::string> folder_entries(const std::string& path);
 
 // The real path, or "" when there is none.
 std::string absolute(const std::string& path);

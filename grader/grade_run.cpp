@@ -8,10 +8,11 @@
 // tree, the contestant's own user, no keyring, an empty environment; afterwards every
 // process of the test killed, its SysV IPC objects removed and its groups and disk
 // thrown away.
+#include "files.h"
 #include "groups.h"
 #include "processes.h"
 #include "protocol.h"
-#include "spawn.h"
+#include "child.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +39,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,40 +64,94 @@ std::string failed(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-// Refuses the key management calls, so that no keyring carries data from one test
-// to the next: the contestant's user outlives the test.
-bool refuse_keyrings()
+// A seccomp filter with jumps to labels, resolved once the program is whole.
+struct filter {
+    enum label : std::uint32_t { allow, refuse, next_arch };
+    std::vector<sock_filter> code;
+    std::vector<std::pair<std::size_t, label>> jumps;    // conditional jumps whose true branch goes to a label
+    std::size_t arch_check = 0;
+
+    void load(std::uint32_t offset) { code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
+    void refuse_if(std::uint32_t op, std::uint32_t value)
+    {
+        jumps.emplace_back(code.size(), refuse);
+        code.push_back(BPF_JUMP(BPF_JMP | op | BPF_K, value, 0, 0));
+    }
+    // Refuses call nr when its first argument (an int) is one of values.
+    void refuse_call_on(std::uint32_t nr, std::initializer_list<std::uint32_t> values)
+    {
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, static_cast<std::uint8_t>(values.size() + 2)));
+        load(offsetof(struct seccomp_data, args[0]));    // the low half: an int on a little-endian machine
+        for (std::uint32_t v : values)
+            refuse_if(BPF_JEQ, v);
+        jumps.emplace_back(code.size(), allow);
+        code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    }
+    bool install()
+    {
+        std::size_t allow_at = code.size(), refuse_at = allow_at + 1;
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+        for (auto [at, to] : jumps) {
+            std::size_t target = to == allow ? allow_at : to == refuse ? refuse_at : arch_check;
+            std::size_t offset = target - at - 1;
+            if (BPF_OP(code[at].code) == BPF_JA)
+                code[at].k = static_cast<std::uint32_t>(offset);
+            else if (offset <= 255)
+                code[at].jt = static_cast<std::uint8_t>(offset);
+            else
+                return false;
+        }
+        struct sock_fprog prog = {static_cast<unsigned short>(code.size()), code.data()};
+        return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+    }
+};
+
+// The contestant's filter. The key management calls are refused, so that no keyring
+// carries data from one test to the next (its user outlives the test); so are the
+// calls that would signal or limit the supervisor, which may share its user.
+bool install_filter(pid_t supervisor)
 {
-#if defined(__x86_64__)
-    constexpr unsigned native = AUDIT_ARCH_X86_64, compat = AUDIT_ARCH_I386;
-    constexpr unsigned compat_calls[] = {286, 287, 288};   // add_key, request_key, keyctl on i386
-    constexpr unsigned x32_bit = 0x40000000;
-#elif defined(__aarch64__)
-    constexpr unsigned native = AUDIT_ARCH_AARCH64, compat = AUDIT_ARCH_ARM;
-    constexpr unsigned compat_calls[] = {309, 310, 311};
-    constexpr unsigned x32_bit = 0xffffffff;
-#endif
 #if defined(__x86_64__) || defined(__aarch64__)
-    constexpr unsigned refuse = SECCOMP_RET_ERRNO | EPERM;
-    struct sock_filter prog[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native, 0, 5),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_bit, 9, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_add_key, 8, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_request_key, 7, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_keyctl, 6, 5),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat, 0, 4),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[0], 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[1], 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat_calls[2], 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, refuse),
-    };
-    struct sock_fprog fprog = {static_cast<unsigned short>(sizeof prog / sizeof prog[0]), prog};
-    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
+#if defined(__x86_64__)
+    constexpr std::uint32_t native = AUDIT_ARCH_X86_64, compat = AUDIT_ARCH_I386;
+    constexpr std::uint32_t compat_keys[] = {286, 287, 288};   // add_key, request_key, keyctl on i386
 #else
+    constexpr std::uint32_t native = AUDIT_ARCH_AARCH64, compat = AUDIT_ARCH_ARM;
+    constexpr std::uint32_t compat_keys[] = {309, 310, 311};
+#endif
+    auto self = static_cast<std::uint32_t>(supervisor), group = static_cast<std::uint32_t>(-supervisor),
+         everyone = static_cast<std::uint32_t>(-1);
+    std::uint32_t init = 1;
+    filter f;
+    f.load(offsetof(struct seccomp_data, arch));
+    f.code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native, 1, 0));
+    f.jumps.emplace_back(f.code.size(), filter::next_arch);
+    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    f.load(offsetof(struct seccomp_data, nr));
+#if defined(__x86_64__)
+    f.refuse_if(BPF_JGE, 0x40000000);     // the x32 calls: no contest program needs them
+#endif
+    // a pidfd may come from opening /proc/PID: whose it is, the filter cannot see
+    for (std::uint32_t nr : {__NR_add_key, __NR_request_key, __NR_keyctl, __NR_pidfd_send_signal})
+        f.refuse_if(BPF_JEQ, nr);
+    f.refuse_call_on(__NR_kill, {self, group, everyone, init});
+    for (std::uint32_t nr : {__NR_tkill, __NR_tgkill, __NR_rt_sigqueueinfo, __NR_rt_tgsigqueueinfo,
+                             __NR_pidfd_open, __NR_prlimit64})
+        f.refuse_call_on(nr, {self, init});
+    f.jumps.emplace_back(f.code.size(), filter::allow);
+    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    // a 32-bit program: its keyring calls refused
+    f.arch_check = f.code.size();
+    f.code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat, 1, 0));
+    f.jumps.emplace_back(f.code.size(), filter::allow);
+    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    f.load(offsetof(struct seccomp_data, nr));
+    for (std::uint32_t nr : compat_keys)
+        f.refuse_if(BPF_JEQ, nr);
+    return f.install();
+#else
+    (void)supervisor;
     return false;
 #endif
 }
@@ -141,6 +197,8 @@ const char* prepare_contestant(void* arg)
         return stop("setrlimit CORE");
     if (!set_limit(RLIMIT_STACK, lim.mem_bytes))
         return stop("setrlimit STACK");
+    if (!set_limit(RLIMIT_MSGQUEUE, 0))
+        return stop("setrlimit MSGQUEUE");
     if (lim.groups == group_kind::none) {
         // no group counts the tree: each process under the memory limit, the user's processes counted
         if (!set_limit(RLIMIT_AS, lim.mem_bytes))
@@ -162,7 +220,7 @@ const char* prepare_contestant(void* arg)
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return stop("no_new_privs");
-    if (!refuse_keyrings())
+    if (!install_filter(::getppid()))
         return stop("seccomp");
     return nullptr;
 }
@@ -207,10 +265,18 @@ void clear_sandbox()
     }
 }
 
-// Removes the SysV IPC objects of the contestant's user (in a sandbox: all of them),
-// so that none carries memory or data into the next test.
+// Removes the SysV IPC objects and POSIX shared memory of the contestant's user (in
+// a sandbox: all of them), so that none carries memory or data into the next test.
+// (POSIX message queues cannot be made: RLIMIT_MSGQUEUE is 0.)
 void remove_ipc(const limits& lim)
 {
+    const std::string shm = "/dev/shm";
+    for (const std::string& name : folder_entries(shm)) {
+        struct stat st;
+        std::string path = shm + "/" + name;
+        if (::lstat(path.c_str(), &st) == 0 && (lim.box != 0 || (lim.uid >= 0 && st.st_uid == lim.uid)))
+            remove_tree(path);
+    }
     struct kind {
         const char* file;
         int uid_column;
@@ -350,12 +416,58 @@ struct test_place {
     bool mounted = false;
     bool grouped = false;
     test_group group;
+    child_plan plan{};
+    held_child contestant;       // forked, in its groups and under its user, waiting to exec
+    int out[2] = {-1, -1};       // its standard output and error: pipes we read
+    int err[2] = {-1, -1};
     std::string fault;           // why the place could not be made or cleared
 };
 
-void make_place(const limits& lim, int number, test_place& p)
+void close_pipes(test_place& p)
 {
-    if (lim.disk_bytes > 0 && !lim.scratch.empty()) {
+    for (int* fd : {&p.out[0], &p.out[1], &p.err[0], &p.err[1]})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+// The contestant's start in dir, its standard output and error on new pipes; false
+// (with the place's fault) when the pipes cannot be had.
+bool set_up_contestant(const limits& lim, test_place& p, const std::string& dir, child_setup& setup)
+{
+    p.plan = child_plan{&lim, &p.group, {}};
+    setup.own_group = true;
+    setup.dir = dir.c_str();
+    setup.env = contestant_env;
+    setup.prepare = prepare_contestant;
+    setup.prepare_arg = &p.plan;
+    close_pipes(p);
+    if (::pipe2(p.out, O_CLOEXEC) != 0 || ::pipe2(p.err, O_CLOEXEC) != 0) {
+        p.fault = failed("cannot make the pipes of standard output and error");
+        close_pipes(p);
+        return false;
+    }
+    give_fd(setup, p.out[1], 1);
+    give_fd(setup, p.err[1], 2);
+    return true;
+}
+
+// Once the child holds them, our copies of the pipes' writing ends go.
+void keep_reading_ends(test_place& p)
+{
+    for (int* fd : {&p.out[1], &p.err[1]})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+void make_place(const limits& lim, char** program, int number, test_place& p)
+{
+    if (lim.wipe != 0 && !lim.scratch.empty()) {
+        p.mounted = true;       // the sandbox's own tmpfs, emptied after each test
+    } else if (lim.disk_bytes > 0 && !lim.scratch.empty()) {
         char opts[160];
         std::snprintf(opts, sizeof opts, "size=%llu,nr_inodes=%llu,mode=0755,uid=%lld,gid=%lld",
                       static_cast<unsigned long long>(lim.disk_bytes), static_cast<unsigned long long>(lim.inodes),
@@ -375,12 +487,29 @@ void make_place(const limits& lim, int number, test_place& p)
         if (!p.grouped && p.fault.empty())
             p.fault = why;
     }
+    // Where the work folder is known ahead, so is everything the program needs but its input.
+    if (p.mounted && p.fault.empty()) {
+        child_setup setup;
+        if (set_up_contestant(lim, p, lim.scratch, setup))
+            p.contestant = hold_program(setup, program);
+        keep_reading_ends(p);
+    }
 }
 
 void clear_place(const limits& lim, test_place& p, std::string& fault)
 {
-    if (p.mounted && ::umount2(lim.scratch.c_str(), MNT_DETACH) != 0 && fault.empty())
+    drop(p.contestant);
+    close_pipes(p);
+    if (p.grouped)
+        kill_test_group(p.group);
+    remove_ipc(lim);
+    if (p.mounted && lim.wipe != 0) {
+        for (const std::string& name : folder_entries(lim.scratch))
+            if (!remove_tree(lim.scratch + "/" + name) && fault.empty())
+                fault = failed("cannot empty the work folder");
+    } else if (p.mounted && ::umount2(lim.scratch.c_str(), MNT_DETACH) != 0 && fault.empty()) {
         fault = failed("cannot unmount the test's tmpfs");
+    }
     std::string why;
     if (p.grouped && !remove_test_group(p.group, why) && fault.empty())
         fault = why;
@@ -403,33 +532,22 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         r.fault = failed("cannot read " + in_path);
     if (r.fault.empty() && p.mounted && !write_file(run_in, input, lim.uid))
         r.fault = failed("cannot write " + run_in);
-    int out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (r.fault.empty() && (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0))
-        r.fault = failed("cannot make the pipes of standard output and error");
-    if (!r.fault.empty()) {
-        for (int fd : {out[0], out[1], err[0], err[1]})
-            if (fd >= 0)
-                ::close(fd);
+    if (!r.fault.empty())
         return r;
-    }
 
     const test_group& group = p.group;
-    child_plan plan = {&lim, &group, {}};
     child_setup setup;
-    setup.own_group = true;
-    setup.dir = run_dir.c_str();
-    setup.env = contestant_env;
-    setup.prepare = prepare_contestant;
-    setup.prepare_arg = &plan;
-    give_fd(setup, out[1], 1);
-    give_fd(setup, err[1], 2);
+    bool held = p.contestant.pid > 0;
+    if (!held && !set_up_contestant(lim, p, run_dir, setup)) {
+        r.fault = p.fault;
+        return r;
+    }
     // The clock starts at exec: joining the groups may wait for the kernel a while.
-    child_start started = start_program(setup, program);
+    child_start started = held ? release(p.contestant) : start_program(setup, program);
     std::int64_t start = now_us();
-    ::close(out[1]);
-    ::close(err[1]);
+    keep_reading_ends(p);
     struct rusage usage = {};
-    int streams[2] = {out[0], err[0]};
+    int streams[2] = {p.out[0], p.err[0]};
     if (started.pid > 0)
         r.status = supervise(started.pid, lim, group, start, r, usage, streams);
     r.wall_us = now_us() - start;
@@ -438,9 +556,14 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
     // nothing of the test lives on: its group, its process group, our orphans
     if (started.pid > 0)
         ::kill(-started.pid, SIGKILL);
+    // Every process of the test is in its group, which it may not leave; without a
+    // group, everything else in a sandbox of ours, or what has come to us, is the test's.
     if (lim.groups != group_kind::none && !kill_test_group(group))
         r.fault = "processes of the test survive SIGKILL";
-    if (lim.box != 0)
+    if (lim.groups != group_kind::none)
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    else if (lim.box != 0)
         clear_sandbox();
     else
         kill_children();
@@ -453,8 +576,7 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         while (take(streams[i], i == 0 ? r.out : r.err) > 0) {
         }
     }
-    ::close(out[0]);
-    ::close(err[0]);
+    close_pipes(p);
     if (lim.groups != group_kind::none) {
         std::int64_t cpu = group_cpu_us(group);
         bool killed = false, hit = false;
@@ -470,7 +592,6 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         r.mem_kib = usage.ru_maxrss;
     }
     r.cpu_over = r.cpu_over || r.cpu_us > lim.cpu_ms * 1000;
-    remove_ipc(lim);
     if (p.mounted && r.fault.empty() && read_output(run_out, output, lim.fsize_bytes) &&
         !write_file(out_path, output, -1))
         r.fault = failed("cannot keep " + out_path);
@@ -495,7 +616,7 @@ void serve(const limits& lim, char** program)
     std::string pending;
     char block[512];
     test_place place;
-    make_place(lim, 0, place);
+    make_place(lim, program, 0, place);
     for (int number = 0;; ++number) {
         std::size_t eol;
         while ((eol = pending.find('\n')) == std::string::npos) {
@@ -524,7 +645,7 @@ void serve(const limits& lim, char** program)
         // a place that could not be cleared is the next test's fault to report
         std::string left;
         clear_place(lim, place, left);
-        make_place(lim, number + 1, place);
+        make_place(lim, program, number + 1, place);
         if (!left.empty())
             place.fault = "after the previous test: " + left;
     }

@@ -1,7 +1,7 @@
 #include "judging.h"
 
 #include "files.h"
-#include "spawn.h"
+#include "child.h"
 #include "verdict.h"
 
 #include <cerrno>

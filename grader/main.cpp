@@ -160,6 +160,7 @@ int main(int argc, char** argv)
     lim.inodes = work_inodes;
     lim.pids = std::llround(opts.pids);
 
+    become_subreaper();
     isolation iso = isolation::none;
     if (opts.no_sandbox) {
         why = "--no-sandbox";
@@ -182,9 +183,9 @@ int main(int argc, char** argv)
         lim.uid = uid;
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
     }
-    // Only root may mount each test's tmpfs (bwrap's user namespace leaves grade-run
-    // no right to mount); otherwise the work folder is a plain folder, removed whole.
-    if (!root)
+    // Only root mounts each test's tmpfs; bwrap makes one for a grading that is not
+    // root's; without both the work folder is a plain folder, removed whole.
+    if (!root && iso == isolation::none)
         lim.disk_bytes = 0;
 
     group_kind kind = group_kind::none;
@@ -216,7 +217,7 @@ int main(int argc, char** argv)
         give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
     work_base = base;
     ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
-    if (lim.disk_bytes > 0) {
+    if (lim.disk_bytes > 0 && root) {
         lim.scratch = base + "/test";
         if (::mkdir(lim.scratch.c_str(), 0755) != 0)
             give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
@@ -239,6 +240,7 @@ int main(int argc, char** argv)
         compile_lim.mem_bytes = static_cast<std::uint64_t>(opts.compile_mem_mib * 1024 * 1024);
         compile_lim.fsize_bytes = compile_output;
         compile_lim.disk_bytes = 0;     // the build folder itself, which outlives the run
+        compile_lim.scratch.clear();
         compiled c;
         bool ran = compile(*lang, source, iso, runner, compile_lim, build_base, c, why);
         stop_if_asked();

@@ -35,6 +35,7 @@ struct limits {
     std::int64_t uid = -1;                    // the contestant's user; -1: grade-run's own
     std::int32_t box = 0;                     // 1: grade-run runs in a sandbox of its own
     std::string scratch;                      // where each test's tmpfs is mounted (disk_bytes > 0)
+    std::int32_t wipe = 0;                    // 1: scratch is one tmpfs for all tests, emptied after each
     group_kind groups = group_kind::none;
     std::string memory_group, pids_group, cpu_group;   // parents of the tests' groups (v2: one)
 };
@@ -59,7 +60,7 @@ inline std::vector<std::string> limit_words(const limits& l)
     auto num = [](const char* k, auto v) { return std::string(k) + "=" + std::to_string(v); };
     std::vector<std::string> w = {num("cpu_ms", l.cpu_ms), num("wall_ms", l.wall_ms), num("mem", l.mem_bytes),
                                   num("fsize", l.fsize_bytes), num("disk", l.disk_bytes), num("inodes", l.inodes),
-                                  num("pids", l.pids), num("uid", l.uid), num("box", l.box),
+                                  num("pids", l.pids), num("uid", l.uid), num("box", l.box), num("wipe", l.wipe),
                                   num("groups", static_cast<std::int32_t>(l.groups))};
     if (!l.scratch.empty())
         w.push_back("scratch=" + l.scratch);
@@ -92,6 +93,7 @@ inline int parse_limit_words(int argc, char** argv, limits& l)
         else if (key == "box") l.box = static_cast<std::int32_t>(n);
         else if (key == "groups") l.groups = static_cast<group_kind>(n);
         else if (key == "scratch") l.scratch = v;
+        else if (key == "wipe") l.wipe = static_cast<std::int32_t>(n);
         else if (key == "memory_group") l.memory_group = v;
         else if (key == "pids_group") l.pids_group = v;
         else if (key == "cpu_group") l.cpu_group = v;

@@ -1,6 +1,7 @@
 #include "sandbox.h"
 
-#include "spawn.h"
+#include "processes.h"
+#include "child.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,12 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 volatile pid_t running_sandbox = -1;
@@ -76,8 +80,17 @@ bool start_sandbox(sandbox& box, std::string& why)
         std::string box_program = "/grade/" + box.name;
         if (!program.empty())
             words.insert(words.end(), {"--ro-bind", program, box_program});
-        words.insert(words.end(), {"--bind", box.base, box_work, "--perms", "0755", "--dir", box_scratch});
-        if (!lim.scratch.empty())
+        words.insert(words.end(), {"--bind", box.base, box_work});
+        if (lim.disk_bytes > 0 && ::geteuid() != 0) {
+            // grade-run may not mount in bwrap's user namespace: one tmpfs of bwrap's
+            // serves every test and is emptied after each
+            words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(lim.disk_bytes), "--tmpfs",
+                                       box_scratch});
+            lim.wipe = 1;
+        } else {
+            words.insert(words.end(), {"--perms", "0755", "--dir", box_scratch});
+        }
+        if (lim.disk_bytes > 0)
             lim.scratch = box_scratch;
         // bwrap would make the folders above a file for root alone
         std::vector<std::string> made;
@@ -233,6 +246,11 @@ isolation probe_isolation(const std::string& runner, std::string& why)
     return isolation::bubblewrap;
 }
 
+void become_subreaper()
+{
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+}
+
 void stop_sandbox(sandbox& box)
 {
     if (box.pid <= 0)
@@ -243,6 +261,24 @@ void stop_sandbox(sandbox& box)
     reap(box.pid);
     box.pid = -1;
     running_sandbox = -1;
+    // Should grade-run have died first, what it started has come to us.
+    for (int round = 0; round < 200; ++round) {
+        if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD)
+            return;
+        bool found = false;
+        for_each_process([&](const process_entry& p) {
+            if (p.ppid == ::getpid()) {
+                ::kill(p.pid, SIGKILL);
+                found = true;
+            }
+        });
+        while (::waitpid(-1, nullptr, WNOHANG) > 0)
+            found = true;
+        if (!found)
+            return;
+        struct timespec pause = {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why)
@@ -286,6 +322,7 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
 long lock_user_slot(long first_uid, std::string& why)
 {
     struct stat st;
+    ::mkdir("/run/lock", 0755);     // where a fresh system may not have made it yet
     if (::mkdir(slot_folder, 0755) != 0 && errno != EEXIST) {
         why = std::string("cannot make ") + slot_folder + ": " + std::strerror(errno);
         return -1;

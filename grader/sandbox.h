@@ -31,7 +31,10 @@ isolation probe_isolation(const std::string& runner, std::string& why);
 // (and why set) when grade-run sent no report that belongs to this test.
 bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why);
 
-// Ends grade-run, if it runs.
+// Makes the grader the reaper of every orphan below it.
+void become_subreaper();
+
+// Ends grade-run, if it runs, and whatever it left.
 void stop_sandbox(sandbox& box);
 
 // The pid of the running grade-run or bwrap, for a signal handler to kill; -1 when none.

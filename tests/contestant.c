@@ -4,12 +4,14 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <mqueue.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -237,10 +239,12 @@ int main(int argc, char** argv)
         syscall(SYS_add_key, "user", "duodigit-mark", "x", 1, -4);
         write_out(found >= 0 ? "1 1 1 1" : text);
     } else if (!strcmp(mode, "shm_channel")) {
-        /* shared memory left by an earlier test: then answers wrong */
+        /* shared memory or a message queue left by an earlier test: then answers wrong */
         int old = shmget(0x64756f, 4096, 0600 | IPC_CREAT | IPC_EXCL) < 0 && errno == EEXIST;
         int fd = shm_open("/duodigit-mark", O_RDWR | O_CREAT | O_EXCL, 0600);
         old |= fd < 0 && errno == EEXIST;
+        mqd_t q = mq_open("/duodigit-mark", O_RDWR | O_CREAT | O_EXCL, 0600, NULL);
+        old |= q == (mqd_t)-1 && errno == EEXIST;
         write_out(old ? "1 1 1 1" : text);
     } else if (!strcmp(mode, "environment")) {
         /* anything but PATH and LANG of the grader's environment: answers wrong */
@@ -248,6 +252,21 @@ int main(int argc, char** argv)
         for (char** e = environ; *e; ++e)
             other |= strcmp(*e, "PATH=/usr/bin:/bin") != 0 && strcmp(*e, "LANG=C.UTF-8") != 0;
         write_out(other ? "1 1 1 1" : text);
+    } else if (!strcmp(mode, "supervisor")) {
+        /* answers, then tries to end or cripple its supervisor: a report then never comes */
+        write_out(text);
+        pid_t boss = getppid();
+        struct rlimit none = {0, 0};
+        syscall(SYS_prlimit64, boss, RLIMIT_CPU, &none, NULL);
+        kill(boss, SIGKILL);
+        kill(-boss, SIGKILL);
+        syscall(SYS_tgkill, boss, boss, SIGKILL);
+        char path[64];
+        snprintf(path, sizeof path, "/proc/%d", (int)boss);
+        int fd = open(path, O_RDONLY | O_DIRECTORY);
+        if (fd >= 0)
+            syscall(SYS_pidfd_send_signal, fd, SIGKILL, NULL, 0);
+        kill(-1, SIGKILL);
     } else if (!strcmp(mode, "forge")) {
         /* writes a clean report of its own on the supervisor's channel, then spins */
         char path[64];

@@ -160,6 +160,7 @@ const mode_case mode_cases[] = {
     {"shm_channel", {}, 100, {"accepted"}},
     {"environment", {}, 100, {"accepted"}},
     {"forge", {"--cpu", "0.3"}, 0, {"time limit"}},
+    {"supervisor", {}, 100, {"accepted"}},
 };
 
 class GradeMode : public ::testing::TestWithParam<mode_case> {};
@@ -170,14 +171,13 @@ std::uint64_t free_bytes(const std::string& path)
     return ::statvfs(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize : 0;
 }
 
-TEST_P(GradeMode, TotalAndVerdicts)
+void grade_mode(const mode_case& c, bool no_sandbox)
 {
-    const mode_case& c = GetParam();
     temp_dir dir;
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--", contestant, c.mode});
     std::uint64_t free_before = free_bytes(dir.path);
-    graded g = grade_json(dir, args);
+    graded g = grade_json(dir, args, no_sandbox);
     if (c.needs_groups && g.limits == "per-process")
         GTEST_SKIP() << "no control groups on this machine (memory, pids, cpuacct): " << g.run.err;
     EXPECT_EQ(g.run.code, 0) << g.run.err;
@@ -187,10 +187,28 @@ TEST_P(GradeMode, TotalAndVerdicts)
         EXPECT_TRUE(c.verdicts.count(v)) << v << "\n" << g.run.out;
     // the disk of the host never pays for a test (4 GiB asked for), and nothing stays behind
     EXPECT_LT(free_before, free_bytes(dir.path) + (1ull << 30));
-    EXPECT_TRUE(entries(dir / "work").empty()) << entries(dir / "work")[0];
+    std::vector<std::string> left = entries(dir / "work");
+    EXPECT_TRUE(left.empty()) << left[0];
+}
+
+TEST_P(GradeMode, TotalAndVerdicts)
+{
+    grade_mode(GetParam(), false);
+}
+
+// As root the program runs on the host with the same user, groups, tmpfs and filter.
+class GradeModeWithoutSandbox : public GradeMode {};
+
+TEST_P(GradeModeWithoutSandbox, TotalAndVerdicts)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not root: without a sandbox the program shares our user";
+    grade_mode(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GradeMode, ::testing::ValuesIn(mode_cases),
+                         [](const auto& info) { return std::string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(Table, GradeModeWithoutSandbox, ::testing::ValuesIn(mode_cases),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 TEST(Grade, ReferenceSolverFillsTheReportFiles)
@@ -593,12 +611,12 @@ TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)
 }
 
 // Not root: the contestant shares grade-run's user, and no group can be made.
-TEST(Grade, NotRootTheReportChannelHoldsAndForksAreBounded)
+TEST(Grade, NotRootTheReportChannelHoldsForksAreBoundedNothingShared)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user for the grading";
     constexpr uid_t other = 65534;
-    for (const char* mode : {"forge", "forks"}) {
+    for (const char* mode : {"forge", "supervisor", "forks", "shm_channel", "fallocate"}) {
         SCOPED_TRACE(mode);
         temp_dir dir;
         ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);
@@ -621,6 +639,7 @@ TEST(Grade, NotRootTheReportChannelHoldsAndForksAreBounded)
         EXPECT_NE(g.run.err.find("limits hold per process"), std::string::npos) << g.run.err;
         std::set<std::string> due = std::string(mode) == "forge" ? std::set<std::string>{"time limit"}
                                                                  : std::set<std::string>{"accepted"};
+        EXPECT_TRUE(entries(dir / "work").empty());
         ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
         for (const std::string& v : g.verdicts)
             EXPECT_TRUE(due.count(v)) << v << "\n" << g.run.out;

@@ -1,6 +1,6 @@
 #include "harness.h"
 
-#include "spawn.h"
+#include "child.h"
 
 #include <cerrno>
 #include <cstdio>

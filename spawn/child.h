@@ -39,6 +39,23 @@ void give_fd(child_setup& s, int from, int to);
 // On a failure the child is reaped already and pid is -1.
 child_start start_program(const child_setup& s, char* const* argv);
 
+// A child set up ahead of its time, waiting to exec until it is released: what it
+// costs to start is then off the clock.
+struct held_child {
+    pid_t pid = -1;
+    int go = -1;                         // one byte here lets it exec
+    int report = -1;                     // its word on the start
+};
+
+// Forks and sets up as start_program does, but returns at once: the child waits.
+held_child hold_program(const child_setup& s, char* const* argv);
+
+// Lets a held child exec; waits until it has, as start_program does.
+child_start release(held_child& h);
+
+// Ends a held child that was never released.
+void drop(held_child& h);
+
 // Forks, sets up, and runs fn(arg) in the child, which ends with its return value.
 child_start start_function(const child_setup& s, int (*fn)(void* arg), void* arg);
 

@@ -1,10 +1,14 @@
-#include "spawn.h"
+#include "child.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -12,14 +16,22 @@ namespace {
 // start is written above it.
 constexpr int high_fd = 64;
 
-void close_from(int first, int keep)
+// Closes every descriptor from first on but keep and also.
+void close_from(int first, int keep, int also)
 {
-    if (::close_range(static_cast<unsigned>(first), static_cast<unsigned>(keep - 1), 0) == 0 &&
-        ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0) == 0)
-        return;
-    for (int fd = first; fd < 1024; ++fd)
-        if (fd != keep)
-            ::close(fd);
+    int low = also >= 0 && also < keep ? also : keep, high = also > keep ? also : keep;
+    auto range = [](int from, int to) {
+        if (from <= to && ::close_range(static_cast<unsigned>(from), static_cast<unsigned>(to), 0) != 0)
+            for (int fd = from; fd <= to && fd < 1024; ++fd)
+                ::close(fd);
+    };
+    range(first, low - 1);
+    if (low != high)
+        range(low + 1, high - 1);
+    range(high + 1, 1023);
+    if (::close_range(1024, ~0U, 0) != 0) {
+        // nothing of ours lies that high
+    }
 }
 
 [[noreturn]] void give_up(int report, char kind, const char* why)
@@ -48,10 +60,12 @@ void close_from(int first, int keep)
 
 // In the child: descriptors, group, folder, the caller's own steps. Returns the
 // descriptor that reports a failed start.
-int set_up(const child_setup& s, int report_pipe)
+int set_up(const child_setup& s, int report_pipe, int& go)
 {
     int report = ::fcntl(report_pipe, F_DUPFD_CLOEXEC, high_fd + max_child_fds);
     if (report < 0)
+        ::_exit(127);
+    if (go >= 0 && (go = ::fcntl(go, F_DUPFD_CLOEXEC, report + 1)) < 0)
         ::_exit(127);
     if (s.own_group)
         ::setpgid(0, 0);
@@ -73,8 +87,8 @@ int set_up(const child_setup& s, int report_pipe)
         for (int i = 0; i < s.fd_count; ++i)
             if (s.fds[i].to >= first)
                 first = s.fds[i].to + 1;
-        // the report descriptor lies above every target
-        close_from(first, report);
+        // the report descriptor (and the one that releases us) lie above every target
+        close_from(first, report, go);
     }
     if (s.dir != nullptr && ::chdir(s.dir) != 0)
         step_failed(report, "chdir");
@@ -104,13 +118,14 @@ child_start await_start(pid_t pid, int report)
     return r;
 }
 
-child_start start(const child_setup& s, char* const* argv, int (*fn)(void*), void* arg)
+// Forks and sets the child up; it waits for a byte on go_pipe[0] first when one is
+// given. Returns the pid, or -1 with r filled in.
+pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void* arg, int (&pipe_fds)[2],
+                 const int* go_pipe, child_start& r)
 {
-    child_start r;
-    int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         r.fault = std::string("pipe: ") + std::strerror(errno);
-        return r;
+        return -1;
     }
     pid_t pid = ::fork();
     if (pid < 0) {
@@ -118,10 +133,19 @@ child_start start(const child_setup& s, char* const* argv, int (*fn)(void*), voi
         r.exec_errno = errno;
         ::close(pipe_fds[0]);
         ::close(pipe_fds[1]);
-        return r;
+        return -1;
     }
     if (pid == 0) {
-        int report = set_up(s, pipe_fds[1]);
+        int go = go_pipe != nullptr ? go_pipe[0] : -1;
+        int report = set_up(s, pipe_fds[1], go);
+        if (go >= 0) {
+            char byte = 0;
+            ssize_t got;
+            while ((got = ::read(go, &byte, 1)) < 0 && errno == EINTR) {
+            }
+            if (got != 1)
+                ::_exit(0);     // dropped before its time
+        }
         if (fn != nullptr) {
             ::close(report);
             ::_exit(fn(arg));
@@ -141,7 +165,15 @@ child_start start(const child_setup& s, char* const* argv, int (*fn)(void*), voi
     if (s.own_group)
         ::setpgid(pid, pid);    // both sides, so that the group exists before any kill
     ::close(pipe_fds[1]);
-    return await_start(pid, pipe_fds[0]);
+    return pid;
+}
+
+child_start start(const child_setup& s, char* const* argv, int (*fn)(void*), void* arg)
+{
+    child_start r;
+    int pipe_fds[2];
+    pid_t pid = fork_child(s, argv, fn, arg, pipe_fds, nullptr, r);
+    return pid < 0 ? r : await_start(pid, pipe_fds[0]);
 }
 
 } // namespace
@@ -152,9 +184,98 @@ void give_fd(child_setup& s, int from, int to)
         s.fds[s.fd_count++] = child_fd{from, to};
 }
 
+// Without steps of the caller's own, posix_spawn does the same set-up without copying
+// our memory: the grader starts its checker once a test.
+child_start spawn_plainly(const child_setup& s, char* const* argv)
+{
+    child_start r;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    int lifted = high_fd;
+    for (int i = 0; i < s.fd_count; ++i)
+        posix_spawn_file_actions_adddup2(&actions, s.fds[i].from, lifted + i);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    int first = 3;
+    for (int i = 0; i < s.fd_count; ++i) {
+        posix_spawn_file_actions_adddup2(&actions, lifted + i, s.fds[i].to);
+        if (s.fds[i].to >= first)
+            first = s.fds[i].to + 1;
+    }
+    if (s.close_others)
+        posix_spawn_file_actions_addclosefrom_np(&actions, first);
+    if (s.dir != nullptr)
+        posix_spawn_file_actions_addchdir_np(&actions, s.dir);
+    if (s.own_group) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    pid_t pid = -1;
+    int e = ::posix_spawn(&pid, argv[0], &actions, &attr, argv, s.env != nullptr ? s.env : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (e == 0)
+        r.pid = pid;
+    else
+        r.exec_errno = e;
+    return r;
+}
+
 child_start start_program(const child_setup& s, char* const* argv)
 {
+    if (s.prepare == nullptr && s.fd_count <= 3)
+        return spawn_plainly(s, argv);
     return start(s, argv, nullptr, nullptr);
+}
+
+held_child hold_program(const child_setup& s, char* const* argv)
+{
+    held_child h;
+    int go[2];
+    if (::pipe2(go, O_CLOEXEC) != 0)
+        return h;
+    int pipe_fds[2];
+    child_start r;
+    pid_t pid = fork_child(s, argv, nullptr, nullptr, pipe_fds, go, r);
+    ::close(go[0]);
+    if (pid < 0) {
+        ::close(go[1]);
+        return h;
+    }
+    h.pid = pid;
+    h.go = go[1];
+    h.report = pipe_fds[0];
+    return h;
+}
+
+child_start release(held_child& h)
+{
+    child_start r;
+    if (h.pid <= 0) {
+        r.fault = "the child was never started";
+        return r;
+    }
+    char byte = 1;
+    ssize_t sent = ::write(h.go, &byte, 1);
+    ::close(h.go);
+    (void)sent;     // a child that gave up early has said why on its report
+    r = await_start(h.pid, h.report);
+    h = held_child{};
+    return r;
+}
+
+void drop(held_child& h)
+{
+    if (h.pid <= 0)
+        return;
+    ::close(h.go);
+    ::close(h.report);
+    ::kill(h.pid, SIGKILL);
+    reap(h.pid);
+    h = held_child{};
 }
 
 child_start start_function(const child_setup& s, int (*fn)(void*), void* arg)

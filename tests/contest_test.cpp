@@ -301,6 +301,20 @@ TEST(Contest, GradingFailuresAreListedAndGradedAgain)
     EXPECT_TRUE(same_bytes(expected_csv, read_file(out + "/ranking.csv")));
 }
 
+TEST(Contest, NamesTheResultsFolderKeepsForItself)
+{
+    temp_dir dir, own;
+    ::mkdir((own / "ranking.csv").c_str(), 0755);
+    write_file(own / "ranking.csv/sol.c", "int main(void) { return 0; }\n");
+    write_file(own / "index.html.py", "print(1)\n");
+    run_result r = run_in(dir.path, grade, {.args = {"--contest", own.path, "--out", dir / "results"}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("  index.html: the name is taken"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  ranking.csv: the name is taken"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir / "results/index.html").substr(0, 15), "<!DOCTYPE html>");
+    EXPECT_EQ(read_file(dir / "results/ranking.csv").substr(0, 20), "rank,contestant,tota");
+}
+
 TEST(Contest, CommandLineMistakes)
 {
     struct {

@@ -110,6 +110,19 @@ TEST(Standings, HtmlTextCarriesNoMarkup)
     EXPECT_EQ(page.find("<script"), std::string::npos);
 }
 
+TEST(Standings, JsonOfANameThatIsNotUtf8)
+{
+    std::vector<standing> all = {graded("caf\xE9", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10})};
+    rank_standings(all);
+    contest_info info;
+    info.max = 100;
+    nlohmann::json doc = nlohmann::json::parse(contest_json(all, info, "/out"), nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    EXPECT_EQ(doc["contestants"][0]["name"], "caf\xEF\xBF\xBD");
+    EXPECT_EQ(doc["contestants"][0]["total"], 100);
+    EXPECT_EQ(doc["isolation"], "bubblewrap");
+}
+
 TEST(Roster, ContestantsFromTheContestFolder)
 {
     temp_dir dir;

@@ -263,6 +263,7 @@ struct contest {
     std::vector<int> cpus;
     std::vector<bool> slot_busy;
     std::vector<std::string> failures;
+    std::set<std::string> warned;             // the gradings' warnings, each said once
     int done = 0, compile_errors = 0, graded_now = 0;
     double graded_seconds = 0;
     bool tty = false;
@@ -505,6 +506,22 @@ bool put_in_place(contest& c, const job& j, std::string& why)
     return true;
 }
 
+// A warning of a grading ("limits hold per process") is the contest's too: said
+// once, not once per contestant.
+void pass_on_warnings(contest& c, const std::string& text)
+{
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        from = nl == std::string::npos ? text.size() : nl + 1;
+        if (line.compare(0, 15, "grade: warning:") == 0 && c.warned.insert(line).second) {
+            clear_status(c);
+            std::fprintf(stderr, "%s\n", printable(line).c_str());
+        }
+    }
+}
+
 void finish(contest& c, const job& j, int status)
 {
     double seconds = std::chrono::duration<double>(clock_type::now() - j.started).count();
@@ -513,6 +530,7 @@ void finish(contest& c, const job& j, int status)
     read_whole(j.captured + "stderr", complaint, std::size_t{1} << 20);
     ::unlink((j.captured + "stdout").c_str());
     ::unlink((j.captured + "stderr").c_str());
+    pass_on_warnings(c, complaint);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (c.stop_signal != 0 && (sig == SIGINT || sig == SIGTERM || sig == SIGKILL || code == 130 || code == 143)) {

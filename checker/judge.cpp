@@ -3,9 +3,7 @@
 #include "report.h"
 #include "scan.h"
 #include "status.h"
-
-std::int32_t ok_x = 0, ok_y = 0, out_x = 0, out_y = 0;
-std::int16_t score = 0;
+#include "verdict.h"
 
 namespace {
 
@@ -22,6 +20,11 @@ constexpr code_site at_extra_data{segment, 0x0118};
 
 [[noreturn]] void judge(text_file& ok, text_file& out)
 {
+    // The pairs read and the score so far. The full 32-bit values are kept: cut to
+    // 16 bits, 65539 would pass for 3 and 65535 for -1.
+    std::int32_t ok_x, ok_y, out_x, out_y;
+    std::int16_t score;
+
     ok_x = read_number(ok);
     check_io_status(at_ok_first);
     out_x = read_number(out);
@@ -29,17 +32,17 @@ constexpr code_site at_extra_data{segment, 0x0118};
 
     // Only the expected answer decides the -1 case; nothing more is read then.
     if (ok_x == -1 && out_x == -1) {
-        score = 10;
-        report_verdict("puncte  ", static_cast<std::uint8_t>(score));
+        score = points_full;
+        report_verdict(message_points, static_cast<std::uint8_t>(score));
     }
     if (ok_x == -1)
-        report_verdict("Valori diferite", 0);
+        report_verdict(message_different, 0);
 
     ok_y = read_number(ok);
     check_io_status(at_ok_second);
     out_y = read_number(out);
     check_io_status(at_out_second);
-    score = ok_x == out_x && ok_y == out_y ? 5 : 0;
+    score = ok_x == out_x && ok_y == out_y ? points_run : 0;
 
     ok_x = read_number(ok);
     ok_y = read_number(ok);
@@ -48,13 +51,13 @@ constexpr code_site at_extra_data{segment, 0x0118};
     out_y = read_number(out);
     check_io_status(at_out_trailing);
     if (ok_x == out_x && ok_y == out_y)
-        score = static_cast<std::int16_t>(score + 5);
+        score = static_cast<std::int16_t>(score + points_run);
 
     if (score == 0) {
         bool at_end = at_end_of_data(out);
         check_io_status(at_extra_data);
         if (!at_end)
-            report_verdict("Prea multe nr ", 0);
+            report_verdict(message_surplus, 0);
     }
-    report_verdict("puncte  ", static_cast<std::uint8_t>(score & 0xFF));
+    report_verdict(message_points, static_cast<std::uint8_t>(score & 0xFF));
 }

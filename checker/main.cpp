@@ -1,5 +1,6 @@
 // checker: grades one test of the task duodigit (duodigit.out against duodigit.ok).
 #include "run.h"
+#include "textfile.h"
 
 int main(int argc, char** argv)
 {

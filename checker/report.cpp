@@ -2,14 +2,18 @@
 
 #include "status.h"
 
+#include "verdict.h"
+
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 std::int16_t test_number = 0;
-text_file score_list;
-text_file score_sheet;
 
 namespace {
+
+text_file score_list;
+text_file score_sheet;
 
 constexpr std::uint16_t segment = 0x0002;
 constexpr code_site at_stdout_line{segment, 0x0031};
@@ -75,5 +79,15 @@ void prepare_reports()
     close(score_sheet);
     check_io_status(at_sheet_close);
 
-    end_run(0);
+    end_run(exit_verdict);
+}
+
+void reset_reports()
+{
+    for (text_file* f : {&score_list, &score_sheet}) {
+        if (f->fd >= 0)
+            ::close(f->fd);
+        *f = text_file{};
+    }
+    test_number = 0;
 }

@@ -4,10 +4,13 @@
 #include "report.h"
 #include "scan.h"
 #include "status.h"
+#include "verdict.h"
 
-text_file ok_file, in_file, out_file;
+#include <unistd.h>
 
 namespace {
+
+text_file ok_file, in_file, out_file;
 
 constexpr std::uint16_t segment = 0x0001;
 constexpr code_site at_test_number{segment, 0x0044};
@@ -59,11 +62,23 @@ char second_word_start(int argc, char** argv)
     assign(out_file, "duodigit.out");
     open_read(out_file);
     if (query_io_status() != 0)
-        report_verdict("Fisier de iesire absent", 0);
+        report_verdict(message_absent, 0);
     bool empty = at_end_of_data(out_file);
     check_io_status(at_out_empty);
     if (empty)
-        report_verdict("Fisier de iesire vid", 0);
+        report_verdict(message_empty, 0);
 
     judge(ok_file, out_file);
+}
+
+void reset_checker(int output_fd)
+{
+    for (text_file* f : {&ok_file, &in_file, &out_file}) {
+        if (f->fd >= 0)
+            ::close(f->fd);
+        *f = text_file{};
+    }
+    reset_reports();
+    query_io_status();
+    start_output(output_fd);
 }

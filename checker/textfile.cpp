@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include "status.h"
+#include "verdict.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +27,14 @@ extern "C" void on_break(int)
         p += put;
         left -= static_cast<std::size_t>(put);
     }
-    ::_exit(255);
+    ::_exit(exit_break);
+}
+
+void start_output(int fd)
+{
+    std_output = text_file{};
+    std_output.fd = fd;
+    std_output.mode = file_mode::output;
 }
 
 void start_text_files()

@@ -32,6 +32,9 @@ extern text_file std_output;
 // SIGPIPE is ignored, so that a closed pipe becomes an error number.
 void start_text_files();
 
+// Standard output as at start, but on fd (for in-process callers); nothing held.
+void start_output(int fd);
+
 // Binds f to a fixed name relative to the current directory; touches no file.
 void assign(text_file& f, const char* name);
 

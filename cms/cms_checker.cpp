@@ -1,12 +1,13 @@
 // cms-checker INPUT CORRECT_OUTPUT CONTESTANT_OUTPUT: our checker as a CMS comparator.
-// Judges in a private temporary folder, so that no report file is left behind, and
-// writes the outcome (0.0 to 1.0) on standard output and one message line on
+// Judges in a private folder inside the working directory (the sandbox's, which CMS
+// makes writable; /tmp only where that fails), so that it needs no outside folder and
+// leaves no report file behind, and writes the outcome (0.0 to 1.0) on standard output and one message line on
 // standard error. A fault of the jury's files exits 1.
+#include "expected.h"
 #include "run.h"
-#include "scan.h"
 #include "child.h"
-#include "status.h"
 #include "textfile.h"
+#include "verdict.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,23 +63,18 @@ bool copy_in(const char* from, const char* name)
     return ok;
 }
 
-// Reads the expected answer alone, so that a 106 later can only be the contestant's.
-void check_expected()
+// A new private folder in the working directory, else in /tmp; never $TMPDIR, which
+// is the Worker's and need not exist inside the sandbox.
+bool make_folder()
 {
-    std::string path = folder + "/duodigit.ok";
-    text_file ok;
-    assign(ok, path.c_str());
-    open_read(ok);
-    while (io_status == 0 && !at_end_of_data(ok))
-        read_number(ok);
-    std::uint16_t number = query_io_status();
-    if (ok.fd >= 0)
-        close(ok);
-    query_io_status();
-    if (number == error_bad_number)
-        jury_fault("the expected answer holds a token that is not a number");
-    if (number != 0)
-        jury_fault("cannot read the expected answer (error " + std::to_string(number) + ")");
+    for (const char* base : {".", "/tmp"}) {
+        std::string pattern = std::string(base) + "/duodigit-cms-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            folder = pattern;
+            return true;
+        }
+    }
+    return false;
 }
 
 // One line, without control characters or runs of blanks.
@@ -100,6 +96,7 @@ std::string one_line(const std::string& text)
 // The checker itself, in the child, in the private folder.
 int judge(void*)
 {
+    reset_checker(1);
     start_text_files();
     char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "0";
     char* args[] = {arg0, arg1, arg2, nullptr};
@@ -115,19 +112,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: cms-checker INPUT CORRECT_OUTPUT CONTESTANT_OUTPUT\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/duodigit-cms-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "jury error: cannot make a temporary folder: %s\n", std::strerror(errno));
+    if (!make_folder()) {
+        std::fprintf(stderr, "jury error: cannot make a private folder: %s\n", std::strerror(errno));
         return 1;
     }
-    folder = pattern;
     if (!copy_in(argv[1], "duodigit.in"))
         jury_fault(std::string("cannot read the input ") + argv[1]);
     if (!copy_in(argv[2], "duodigit.ok"))
         jury_fault(std::string("cannot read the expected answer ") + argv[2]);
     copy_in(argv[3], "duodigit.out");     // a missing output is the checker's verdict to give
-    check_expected();
+    // Checked alone first: a stop with 106 later can only be the contestant's.
+    std::string fault = expected_answer_fault((folder + "/duodigit.ok").c_str());
+    if (!fault.empty())
+        jury_fault(fault);
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -143,21 +140,23 @@ int main(int argc, char** argv)
     clean_up();
     int code = exit_code(status);
 
-    if (code == error_bad_number) {
+    verdict_line v;
+    switch (read_checker_run(code, said, v)) {
+    case checker_outcome::bad_number:
         std::printf("0.0\n");
-        std::fprintf(stderr, "malformed output: a token that is not a number\n");
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(message_malformed.size()), message_malformed.data());
         return 0;
-    }
-    // "Test 0 MESSAGE P puncte"
-    std::string line = one_line(said);
-    std::size_t last = line.rfind(' ');
-    std::size_t before = last == std::string::npos ? last : line.rfind(' ', last - 1);
-    if (code != 0 || line.compare(0, 7, "Test 0 ") != 0 || before == std::string::npos || before < 7) {
-        std::fprintf(stderr, "jury error: the checker failed (exit code %d): %s\n", code, line.c_str());
+    case checker_outcome::judged:
+        if (v.test == 0)
+            break;
+        [[fallthrough]];
+    case checker_outcome::failed:
+        std::fprintf(stderr, "jury error: the checker failed (exit code %d): %s\n", code, one_line(said).c_str());
         return 1;
     }
-    int points = std::atoi(line.c_str() + before + 1);
-    std::printf("%.1f\n", points / 10.0);
-    std::fprintf(stderr, "%s\n", line.substr(7).c_str());
+    // CMS shows the message on one line: blanks run together, as they read.
+    std::string message = one_line(std::string(v.message) + " " + std::to_string(v.points) + " puncte");
+    std::printf("%.1f\n", v.points / static_cast<double>(points_full));
+    std::fprintf(stderr, "%s\n", message.c_str());
     return 0;
 }

@@ -1,10 +1,9 @@
 // fuzz_checker_run: the whole checker on fuzzed "duodigit.ok", "duodigit.out" and
 // existing report files, run in this process; its end jumps back here.
 // Parts of the input are separated by the bytes FF 00 FF.
-#include "judge.h"
-#include "report.h"
 #include "run.h"
-#include "status.h"
+#include "textfile.h"
+#include "verdict.h"
 #include "work_dir.h"
 
 #include <csetjmp>
@@ -60,13 +59,6 @@ std::string after_cut(const std::string& old)
     return mark == std::string::npos ? old : old.substr(0, mark);
 }
 
-void close_if_open(text_file& f)
-{
-    if (f.fd >= 0)
-        ::close(f.fd);
-    f = text_file{};
-}
-
 } // namespace
 
 [[noreturn]] void end_run(int code)
@@ -106,21 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sheet_before)
         spill("Borderou.rez", parts[3]);
 
-    io_status = 0;
-    test_number = 0;
-    score = 0;
-    ok_x = ok_y = out_x = out_y = 0;
     int capture = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std_output = text_file{};
-    std_output.fd = capture;
-    std_output.mode = file_mode::output;
+    reset_checker(capture);
     exit_code = -1;
     char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "3";
     char* argv[] = {arg0, arg1, arg2, nullptr};
     if (setjmp(back) == 0)
         run_checker(3, argv);
-    for (text_file* f : {&ok_file, &in_file, &out_file, &score_list, &score_sheet})
-        close_if_open(*f);
+    reset_checker(-1);      // closes what the run left open
     ::close(capture);
 
     bool out_exists = false, list_exists = false, sheet_exists = false;
@@ -131,21 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("a report file is missing after the run");
     std::string old_list = list_before ? after_cut(parts[2]) : "";
     std::string old_sheet = sheet_before ? after_cut(parts[3]) : "";
-    if (exit_code == 106) {
-        if (out.compare(0, 18, "Runtime error 106 ") != 0)
-            broken("a stop with 106 must say so, and nothing before it");
+    verdict_line v;
+    checker_outcome how = read_checker_run(exit_code, out, v);
+    if (how == checker_outcome::bad_number) {
         if (list != old_list || sheet != old_sheet)
             broken("a stop with 106 changed a report file");
         return 0;
     }
-    if (exit_code != 0)
-        broken("exit code other than 0 or 106");
-    std::size_t eol = out.find("\r\n");
-    if (out.compare(0, 7, "Test 3 ") != 0 || eol + 2 != out.size() || out.compare(eol - 7, 7, " puncte") != 0)
-        broken("standard output must hold exactly one verdict line");
-    std::size_t before_points = out.rfind(' ', eol - 8);
-    std::string points = out.substr(before_points + 1, eol - 7 - before_points - 1);
-    if (list != old_list + points + " 3\r\n")
+    if (how != checker_outcome::judged || v.test != 3)
+        broken("neither one verdict line for test 3 nor a stop with 106 alone");
+    if (list != old_list + std::to_string(v.points) + " 3\r\n")
         broken("the score list must gain exactly its score line");
     std::string header = sheet_before ? "" : "Problema Numere Duodigit\r\n";
     if (sheet != old_sheet + header + out)

@@ -1,6 +1,7 @@
 #include "contest.h"
 
 #include "files.h"
+#include "locate.h"
 #include "options.h"
 #include "processes.h"
 #include "roster.h"
@@ -692,9 +693,10 @@ int contest_main(int argc, char** argv)
     // The options for each grading are checked once here, on a stand-in source,
     // rather than failing every contestant alike.
     options single;
-    single.checker = DEFAULT_CHECKER;
-    single.tests = DEFAULT_TESTS;
-    single.runner = DEFAULT_RUNNER;
+    parts found = locate_parts();
+    single.checker = found.checker;
+    single.tests = found.tests;
+    single.runner = found.runner;
     std::vector<std::string> check_words = {argv[0]};
     check_words.insert(check_words.end(), c.opts.passed.begin(), c.opts.passed.end());
     check_words.push_back("/stand-in/sol.c");

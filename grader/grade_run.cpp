@@ -200,12 +200,11 @@ const char* prepare_contestant(void* arg)
     if (!set_limit(RLIMIT_MSGQUEUE, 0))
         return stop("setrlimit MSGQUEUE");
     if (lim.groups == group_kind::none) {
-        // no group counts the tree: each process under the memory limit, the user's processes counted
-        if (!set_limit(RLIMIT_AS, lim.mem_bytes))
-            return stop("setrlimit AS");
+        // no group counts the tree: the user's processes counted
         if (!set_limit(RLIMIT_NPROC, static_cast<rlim_t>(lim.pids + (lim.uid < 0 ? own_processes : 0))))
             return stop("setrlimit NPROC");
-    } else if (!set_limit(RLIMIT_NPROC, static_cast<rlim_t>(lim.pids))) {
+    } else if (lim.uid >= 0 && !set_limit(RLIMIT_NPROC, static_cast<rlim_t>(lim.pids))) {
+        // a backstop, where the user is the grading's alone
         return stop("setrlimit NPROC");
     }
     if (lim.uid >= 0) {
@@ -222,6 +221,10 @@ const char* prepare_contestant(void* arg)
         return stop("no_new_privs");
     if (!install_filter(::getppid()))
         return stop("seccomp");
+    // Last, as nothing of ours may need memory after it: each process under the memory
+    // limit where no group counts the tree.
+    if (lim.groups == group_kind::none && !set_limit(RLIMIT_AS, lim.mem_bytes))
+        return stop("setrlimit AS");
     return nullptr;
 }
 

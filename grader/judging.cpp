@@ -2,7 +2,7 @@
 
 #include "files.h"
 #include "child.h"
-#include "verdict.h"
+#include "decide.h"
 
 #include <cerrno>
 #include <cstring>
@@ -127,7 +127,7 @@ bool record_unrun(const grading& g, int k, const std::string& verdict, const std
     checker_said said = check(g, k, in, ok, nullptr);
     std::string checker_message;
     int points = 0;
-    if (said.code != 0 || !parse_checker_line(said.text, k, checker_message, points)) {
+    if (read_checker(said, k, checker_message, points) != checker_outcome::judged) {
         r.verdict = "grading failure";
         r.message = "checker exit code " + std::to_string(said.code) + ": " + trim(said.text);
     } else {

@@ -4,6 +4,7 @@
 #include "files.h"
 #include "groups.h"
 #include "judging.h"
+#include "locate.h"
 #include "options.h"
 #include "results.h"
 #include "sandbox.h"
@@ -101,12 +102,17 @@ int main(int argc, char** argv)
     if (contest_wanted(argc, argv))
         return contest_main(argc, argv);
     options opts;
-    opts.checker = DEFAULT_CHECKER;
-    opts.tests = DEFAULT_TESTS;
-    opts.runner = DEFAULT_RUNNER;
+    parts found = locate_parts();
+    opts.checker = found.checker;
+    opts.tests = found.tests;
+    opts.runner = found.runner;
     std::string why;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("grade (duodigit) %s\n", DUODIGIT_VERSION);
         return 0;
     }
     if (!parse_options(argc, argv, opts, why)) {
@@ -211,10 +217,10 @@ int main(int argc, char** argv)
     out_dir = absolute(out_dir);
     std::fprintf(stderr, "grade: results in %s\n", out_dir.c_str());
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/grade-work-XXXXXX";
+    std::string base = temp_root() + "/grade-work-XXXXXX";
     if (::mkdtemp(base.data()) == nullptr)
-        give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
+        give_up("cannot make a work folder in " + temp_root() + ": " + std::strerror(errno));
+    base = absolute(base);
     work_base = base;
     ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
     if (lim.disk_bytes > 0 && root) {

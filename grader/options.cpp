@@ -24,7 +24,8 @@ const char* const usage_text =
     "  --no-sandbox      run without bubblewrap: only for a trusted program\n"
     "  --json            print one JSON document instead of the table\n"
     "  --checker PATH    the checker program (default: the one built with the grader)\n"
-    "  --tests DIR       the test set (default: the bundled one)\n";
+    "  --tests DIR       the test set (default: the bundled one)\n"
+    "  --version         print the version\n";
 
 static bool positive(const char* text, double& value)
 {

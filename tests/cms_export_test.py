@@ -7,10 +7,13 @@ import tempfile
 import yaml
 
 
-def main(export, checker, statement, testset):
+def main(export, checker, statement, statement_ro, testset, facts):
+    with open(facts) as f:
+        fact = dict(line.split()[:2] for line in f if line.split() and not line.startswith("#"))
     with tempfile.TemporaryDirectory() as tmp:
         task = os.path.join(tmp, "duodigit")
-        subprocess.run([export, checker, statement, testset, task], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([export, checker, statement, statement_ro, testset, task], check=True,
+                       stdout=subprocess.DEVNULL)
         with open(os.path.join(task, "task.yaml")) as f:
             conf = yaml.safe_load(f)
         problems = []
@@ -20,10 +23,12 @@ def main(export, checker, statement, testset):
                 problems.append(what)
 
         for key in ("name", "title", "time_limit", "memory_limit", "n_input", "infile", "outfile",
-                    "token_mode", "public_testcases", "total_value"):
+                    "token_mode", "public_testcases", "total_value", "primary_language", "score_mode"):
             expect(key in conf, "task.yaml lacks " + key)
-        expect(conf.get("time_limit") == 1.0, "time limit 1 s")
-        expect(conf.get("memory_limit") == 256, "memory limit 256 MiB")
+        expect(conf.get("time_limit") == float(fact["time_s"]), "the statement's time limit")
+        expect(conf.get("memory_limit") == int(fact["memory_mib"]), "the statement's memory limit")
+        expect(conf.get("primary_language") == "en", "statement.pdf is labelled English")
+        expect(conf.get("score_mode") == "max", "the best submission counts")
         expect(conf.get("infile") == "duodigit.in" and conf.get("outfile") == "duodigit.out", "file names")
         expect(conf.get("token_mode") == "disabled", "tokens disabled")
         n = conf.get("n_input", 0)
@@ -38,8 +43,9 @@ def main(export, checker, statement, testset):
         expect(all(0 <= p < n for p in public), "public test cases exist")
         checker_out = os.path.join(task, "check", "checker")
         expect(os.access(checker_out, os.X_OK), "check/checker is executable")
-        with open(os.path.join(task, "statement", "statement.pdf"), "rb") as f:
-            expect(f.read(5) == b"%PDF-", "the statement is a PDF")
+        for name, built in (("statement.pdf", statement), ("statement.ro.pdf", statement_ro)):
+            with open(os.path.join(task, "statement", name), "rb") as f, open(built, "rb") as b:
+                expect(f.read() == b.read(), "statement/%s is the built statement" % name)
         for p in problems:
             print("FAILED:", p)
         return 1 if problems else 0

@@ -44,24 +44,29 @@ TEST(CmsChecker, JudgesAsCmsAsks)
          "jury error: the expected answer holds a token that is not a number\n", 1},
         {"missing_expected", std::nullopt, "3 1 2 5", "",
          "jury error: cannot read the expected answer correct_output.txt\n", 1},
+        {"empty_expected", "", "3 1 2 5", "", "jury error: the expected answer holds no number\n", 1},
+        {"blank_expected", " \r\n\t\r\n", "3 1 2 5", "", "jury error: the expected answer holds no number\n", 1},
+        {"expected_past_end_mark", "\x1a" "3 1 2 5", "3 1 2 5", "",
+         "jury error: the expected answer holds no number\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        temp_dir sandbox, tmp;
+        temp_dir sandbox, tmp;     // tmp stays empty: the private folder is made in the sandbox
         run_options o{.args = {"input.txt", "correct_output.txt", "duodigit.out"}};
         o.files["input.txt"] = "11\r\n";
         if (c.correct)
             o.files["correct_output.txt"] = *c.correct;
         if (c.output)
             o.files["duodigit.out"] = *c.output;
-        std::string tmp_path = tmp.path;
-        o.in_child = [tmp_path] { ::setenv("TMPDIR", tmp_path.c_str(), 1); };
+        // The Worker's TMPDIR need not exist where the comparator runs.
+        std::string missing = tmp / "missing";
+        o.in_child = [missing] { ::setenv("TMPDIR", missing.c_str(), 1); };
         run_result r = run_in(sandbox.path, adapter, o);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(entries(sandbox.path), static_cast<int>(o.files.size())) << "only CMS's own files remain";
-        EXPECT_EQ(entries(tmp.path), 0) << "the private folder is gone";
+        EXPECT_EQ(entries(tmp.path), 0) << "nothing made under TMPDIR's parent";
     }
 }
 

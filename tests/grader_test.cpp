@@ -616,7 +616,7 @@ TEST(Grade, NotRootTheReportChannelHoldsForksAreBoundedNothingShared)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user for the grading";
     constexpr uid_t other = 65534;
-    for (const char* mode : {"forge", "supervisor", "forks", "shm_channel", "fallocate"}) {
+    for (const char* mode : {"forge", "supervisor", "forks", "shm_channel", "fallocate", "deep"}) {
         SCOPED_TRACE(mode);
         temp_dir dir;
         ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);

@@ -1,7 +1,9 @@
 // A test's verdict from what grade-run measured and what our checker said: a pure
 // function, so that every case is checked by a table without a process.
+// (verdict.h is the checker's: how its verdict line reads.)
 #pragma once
 #include "protocol.h"
+#include "verdict.h"
 
 #include <cstdint>
 #include <string>
@@ -24,8 +26,9 @@ struct verdict {
     std::string message;
 };
 
-// The checker's one verdict line "Test K MESSAGE P puncte" into message and points.
-bool parse_checker_line(const std::string& text, int k, std::string& message, int& points);
+// What the checker's run for test k came to (checker/verdict.h), with the message and
+// points of its verdict line.
+checker_outcome read_checker(const checker_said& c, int k, std::string& message, int& points);
 
 // reported: grade-run sent a report for this test at all.
 verdict decide(int k, bool reported, const run_report& m, const limits& lim, const output_seen& out,

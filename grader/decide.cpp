@@ -1,3 +1,5 @@
+#include "decide.h"
+
 #include "verdict.h"
 
 #include <cerrno>
@@ -7,9 +9,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-// A checker exit code that means a token of the contestant's output is not a number.
-constexpr int checker_bad_number = 106;
 
 std::string trim(std::string s)
 {
@@ -76,20 +75,15 @@ std::string limit_verdict(bool reported, const run_report& m, const limits& lim,
 
 } // namespace
 
-bool parse_checker_line(const std::string& text, int k, std::string& message, int& points)
+checker_outcome read_checker(const checker_said& c, int k, std::string& message, int& points)
 {
-    std::string line = trim(text.substr(0, text.find('\n')));
-    std::string head = "Test " + std::to_string(k) + " ", tail = " puncte";
-    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + tail.size() ||
-        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    std::string middle = line.substr(head.size(), line.size() - head.size() - tail.size());
-    std::size_t space = middle.rfind(' ');
-    if (space == std::string::npos)
-        return false;
-    points = std::atoi(middle.c_str() + space + 1);
-    message = trim(middle.substr(0, space));
-    return true;
+    verdict_line v;
+    checker_outcome how = read_checker_run(c.code, c.text, v);
+    if (how == checker_outcome::judged && v.test != k)
+        return checker_outcome::failed;     // a verdict for another test
+    message = trim(std::string(v.message));
+    points = v.points;
+    return how;
 }
 
 bool output_counts(bool reported, const run_report& m, const limits& lim, const output_seen& out)
@@ -106,8 +100,9 @@ verdict decide(int k, bool reported, const run_report& m, const limits& lim, con
     std::string limit = limit_verdict(reported, m, lim, out, limit_message);
     std::string message;
     int points = 0;
-    bool judged = c.code == 0 && parse_checker_line(c.text, k, message, points);
-    if (!judged && !(c.code == checker_bad_number && limit.empty())) {
+    checker_outcome how = read_checker(c, k, message, points);
+    bool judged = how == checker_outcome::judged;
+    if (!judged && !(how == checker_outcome::bad_number && limit.empty())) {
         // The report files lack this test: the jury's problem, whatever the run did.
         v.name = "grading failure";
         v.message = "checker exit code " + std::to_string(c.code) + ": " + trim(c.text);
@@ -119,8 +114,8 @@ verdict decide(int k, bool reported, const run_report& m, const limits& lim, con
     } else if (judged) {
         v.points = points;
         v.message = message;
-        v.name = points == 10 ? "accepted" : points == 5 ? "partial"
-               : message == "Fisier de iesire absent" ? "no output" : "wrong";
+        v.name = points == points_full ? "accepted" : points == points_run ? "partial"
+               : message == message_absent ? "no output" : "wrong";
     } else {
         v.name = "malformed output";
         v.message = trim(c.text);

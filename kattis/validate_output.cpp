@@ -1,0 +1,195 @@
+// Output validator of the problem package: our checker, judging exactly as it does.
+//   validate_output INPUT ANSWER FEEDBACK_DIR [FLAGS...] < CONTESTANT_OUTPUT
+// The checker runs in a private folder on copies of the three files. Its verdict
+// line, less "Test 0 ", goes to FEEDBACK_DIR/judgemessage.txt; 10 or 5 points exit
+// 42 with the points in FEEDBACK_DIR/score.txt, 0 points and a malformed output 43.
+// A fault of the jury's files (or of the checker) exits 1 with one line on stderr.
+#include "expected.h"
+#include "run.h"
+#include "textfile.h"
+#include "verdict.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The format's exit codes: accepted (with a score), rejected; any other is the jury's.
+constexpr int exit_accepted = 42;
+constexpr int exit_rejected = 43;
+constexpr int exit_jury = 1;
+
+std::string folder;
+
+int remove_entry(const char* p, const struct stat*, int, struct FTW*)
+{
+    return ::remove(p);
+}
+
+void clean_up()
+{
+    if (!folder.empty())
+        ::nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+[[noreturn]] void jury_fault(const std::string& why)
+{
+    clean_up();
+    std::fprintf(stderr, "jury error: %s\n", why.c_str());
+    std::exit(exit_jury);
+}
+
+bool make_folder(const std::string& feedback)
+{
+    for (const std::string& base : {feedback, std::string("/tmp")}) {
+        std::string pattern = base + "/duodigit-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            folder = pattern;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool write_all(int fd, const char* p, std::size_t left)
+{
+    while (left > 0) {
+        ssize_t put = ::write(fd, p, left);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Copies the descriptor in to path; false when in cannot be read or path written.
+bool copy_fd(int in, const std::string& path)
+{
+    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    char block[65536];
+    for (ssize_t got; ok && (got = ::read(in, block, sizeof block)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        ok = got > 0 && write_all(out, block, static_cast<std::size_t>(got));
+    }
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    return ok;
+}
+
+bool copy_in(const char* from, const char* name)
+{
+    int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && copy_fd(in, folder + "/" + name);
+    ::close(in);
+    return ok;
+}
+
+void write_feedback(const std::string& feedback, const char* name, const std::string& text)
+{
+    std::string path = feedback + "/" + name;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || !write_all(fd, text.data(), text.size()) || ::close(fd) != 0)
+        jury_fault("cannot write " + path + ": " + std::strerror(errno));
+}
+
+// Runs the checker for test 0 in the folder; yields its exit code (-1 when it did
+// not end by itself) and what it wrote on standard output.
+int run_in_folder(std::string& said)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        jury_fault("cannot make a pipe");
+    pid_t pid = ::fork();
+    if (pid < 0)
+        jury_fault("cannot start the checker");
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        reset_checker(1);
+        start_text_files();
+        char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "0";
+        char* args[] = {arg0, arg1, arg2, nullptr};
+        run_checker(3, args);
+    }
+    ::close(fds[1]);
+    char block[512];
+    for (ssize_t got; (got = ::read(fds[0], block, sizeof block)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        said.append(block, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: validate_output INPUT ANSWER FEEDBACK_DIR [FLAGS...] < OUTPUT\n");
+        return exit_jury;
+    }
+    std::string feedback = argv[3];
+    if (!make_folder(feedback))
+        jury_fault(std::string("cannot make a private folder: ") + std::strerror(errno));
+    if (!copy_in(argv[1], "duodigit.in"))
+        jury_fault(std::string("cannot read the input ") + argv[1]);
+    if (!copy_in(argv[2], "duodigit.ok"))
+        jury_fault(std::string("cannot read the expected answer ") + argv[2]);
+    std::string fault = expected_answer_fault((folder + "/duodigit.ok").c_str());
+    if (!fault.empty())
+        jury_fault(fault);
+    // No standard input at all is an absent output, which the checker judges.
+    if (::fcntl(0, F_GETFD) != -1 && !copy_fd(0, folder + "/duodigit.out"))
+        jury_fault("cannot copy the contestant's output");
+
+    std::string said;
+    int code = run_in_folder(said);
+    clean_up();
+
+    verdict_line v;
+    switch (read_checker_run(code, said, v)) {
+    case checker_outcome::bad_number:
+        write_feedback(feedback, "judgemessage.txt", std::string(message_malformed) + "\n");
+        return exit_rejected;
+    case checker_outcome::judged:
+        if (v.test == 0)
+            break;
+        [[fallthrough]];
+    case checker_outcome::failed:
+        for (char& c : said)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        jury_fault("the checker failed (exit code " + std::to_string(code) + "): " + said);
+    }
+    write_feedback(feedback, "judgemessage.txt", said.substr(said.find(' ', 5) + 1));
+    if (v.points == 0)
+        return exit_rejected;
+    write_feedback(feedback, "score.txt", std::to_string(v.points) + "\n");
+    return exit_accepted;
+}

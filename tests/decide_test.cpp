@@ -1,0 +1,165 @@
+// The verdict of one test from what was measured and what the checker said: every
+// path of the decision, without a process.
+#include "protocol.h"
+#include "decide.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int exited(int code)
+{
+    return code << 8;
+}
+
+struct verdict_case {
+    const char* name;
+    bool reported;
+    run_report m;
+    limits lim;
+    output_seen out;
+    checker_said c;
+    const char* verdict;
+    int points;
+    const char* message_holds;
+};
+
+limits with_groups()
+{
+    limits l;
+    l.groups = group_kind::v1;
+    return l;
+}
+
+run_report ran(int status, std::int64_t cpu_us = 1000, std::int64_t mem_kib = 500)
+{
+    run_report m;
+    m.status = status;
+    m.cpu_us = cpu_us;
+    m.mem_kib = mem_kib;
+    return m;
+}
+
+run_report with(run_report m, void (*change)(run_report&))
+{
+    change(m);
+    return m;
+}
+
+const checker_said full = {0, "Test 3 puncte   10 puncte\r\n"};
+const checker_said half = {0, "Test 3 puncte   5 puncte\r\n"};
+const checker_said none = {0, "Test 3 Fisier de iesire absent 0 puncte\r\n"};
+const checker_said differs = {0, "Test 3 Valori diferite 0 puncte\r\n"};
+const checker_said bad_token = {106, "Runtime error 106 at 0000:0000.\r\n"};
+const checker_said broken = {2, "Runtime error 002 at 0000:0000.\r\n"};
+const output_seen some = {true, 8};
+
+const verdict_case cases[] = {
+    {"accepted", true, ran(exited(0)), with_groups(), some, full, "accepted", 10, "puncte"},
+    {"partial", true, ran(exited(0)), with_groups(), some, half, "partial", 5, ""},
+    {"wrong", true, ran(exited(0)), with_groups(), some, differs, "wrong", 0, "Valori diferite"},
+    {"no output", true, ran(exited(0)), with_groups(), {}, none, "no output", 0, "absent"},
+    {"malformed", true, ran(exited(0)), with_groups(), some, bad_token, "malformed output", 0, "106"},
+    {"cpu over the group's limit", true, with(ran(exited(0), 1500000), [](run_report& m) { m.cpu_over = true; }),
+     with_groups(), some, none, "time limit", 0, "CPU 1.50 s"},
+    {"cpu counted above the limit", true, ran(exited(0), 1000001), with_groups(), some, full, "time limit", 0, ""},
+    {"SIGXCPU backstop", true, ran(SIGXCPU, 10), with_groups(), {}, none, "time limit", 0, ""},
+    {"wall", true, with(ran(SIGKILL), [](run_report& m) { m.wall_over = true; }), with_groups(), {}, none,
+     "wall limit", 0, "3.00 s"},
+    {"output limit by signal", true, ran(SIGXFSZ), with_groups(), some, none, "output limit", 0, ""},
+    {"output limit by size", true, ran(exited(0)), with_groups(), {true, 1u << 20}, none, "output limit", 0, ""},
+    {"oom kill in the group", true, with(ran(SIGKILL, 1000, 262144), [](run_report& m) { m.oom = true; }),
+     with_groups(), {}, none, "memory limit", 0, "262144 KiB"},
+    {"oom while over the CPU limit", true, with(ran(SIGKILL, 1500000), [](run_report& m) { m.oom = m.cpu_over = true; }),
+     with_groups(), {}, none, "memory limit", 0, ""},
+    {"oom even after a clean exit", true, with(ran(exited(0)), [](run_report& m) { m.oom = true; }), with_groups(),
+     some, full, "memory limit", 0, ""},
+    {"near the limit is no verdict with groups", true, ran(exited(1), 1000, 250000), with_groups(), {}, none,
+     "run-time error", 0, "exit code 1"},
+    {"near the limit per process", true, ran(exited(1), 1000, 250000), limits{}, {}, none, "memory limit", 0, ""},
+    {"signal", true, ran(SIGSEGV), with_groups(), some, none, "run-time error", 0, "signal 11"},
+    {"exit code", true, ran(exited(3)), with_groups(), some, none, "run-time error", 0, "exit code 3"},
+    {"cannot start", true, with(ran(0), [](run_report& m) { m.exec_errno = ENOENT; }), with_groups(), {}, none,
+     "run-time error", 0, "cannot start"},
+    {"cannot load within the limit", true, with(ran(0), [](run_report& m) { m.exec_errno = ENOMEM; }),
+     with_groups(), {}, none, "memory limit", 0, ""},
+    {"sandbox fault is not the contestant's", true,
+     with(ran(exited(0)), [](run_report& m) { m.fault = "setuid: Operation not permitted"; }), with_groups(), some,
+     none, "grading failure", 0, "sandbox: setuid"},
+    {"no report", false, ran(exited(0)), with_groups(), some, none, "grading failure", 0, "reported nothing"},
+    {"checker fails", true, ran(exited(0)), with_groups(), some, broken, "grading failure", 0, "exit code 2"},
+    {"checker fails after a limit", true, ran(SIGSEGV), with_groups(), {}, broken, "grading failure", 0, ""},
+    {"checker line of another test", true, ran(exited(0)), with_groups(), some, {0, "Test 4 puncte 10 puncte\r\n"},
+     "grading failure", 0, ""},
+};
+
+TEST(Verdict, FromMeasuresAndTheCheckersWord)
+{
+    for (const verdict_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        verdict v = decide(3, c.reported, c.m, c.lim, c.out, c.c);
+        EXPECT_EQ(v.name, c.verdict);
+        EXPECT_EQ(v.points, c.points);
+        EXPECT_NE(v.message.find(c.message_holds), std::string::npos) << v.message;
+    }
+}
+
+TEST(Verdict, OutputGoesToTheCheckerOnlyAfterACleanRun)
+{
+    EXPECT_TRUE(output_counts(true, ran(exited(0)), with_groups(), some));
+    EXPECT_FALSE(output_counts(true, ran(exited(0)), with_groups(), {}));
+    EXPECT_FALSE(output_counts(true, ran(SIGSEGV), with_groups(), some));
+    EXPECT_FALSE(output_counts(false, ran(exited(0)), with_groups(), some));
+}
+
+TEST(Protocol, ReportLineRoundTripsAndKeepsItsKey)
+{
+    run_report r = with(ran(SIGKILL, 123456, 7890), [](run_report& m) {
+        m.key = "0123456789abcdef";
+        m.oom = true;
+        m.wall_over = true;
+        m.fault = "cannot mount\nthe tmpfs";
+    });
+    std::string line = report_line(r);
+    ASSERT_EQ(line.back(), '\n');
+    ASSERT_EQ(line.find('\n'), line.size() - 1) << "a reason may not end the line early";
+    run_report back;
+    ASSERT_TRUE(parse_report(line.substr(0, line.size() - 1), back));
+    EXPECT_EQ(back.key, r.key);
+    EXPECT_EQ(back.status, r.status);
+    EXPECT_EQ(back.cpu_us, 123456);
+    EXPECT_EQ(back.mem_kib, 7890);
+    EXPECT_TRUE(back.oom && back.wall_over && !back.cpu_over);
+    EXPECT_EQ(back.fault, "cannot mount the tmpfs");
+
+    run_report clean;
+    clean.key = "k";
+    ASSERT_TRUE(parse_report(report_line(clean).substr(0, report_line(clean).size() - 1), back));
+    EXPECT_EQ(back.fault, "");
+    for (const char* bad : {"", "done", "status 0 cpu_us 0", "report k status x"})
+        EXPECT_FALSE(parse_report(bad, back)) << bad;
+}
+
+TEST(Protocol, LimitsAsWordsRoundTrip)
+{
+    limits l = with_groups();
+    l.cpu_ms = 1500;
+    l.mem_bytes = 3ull << 30;
+    l.uid = 60007;
+    l.memory_group = "/sys/fs/cgroup/memory/a b";
+    std::vector<std::string> words = limit_words(l);
+    words.push_back("--");
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    limits back;
+    EXPECT_EQ(parse_limit_words(static_cast<int>(argv.size()), argv.data(), back), static_cast<int>(words.size()) - 1);
+    EXPECT_EQ(back.cpu_ms, 1500);
+    EXPECT_EQ(back.mem_bytes, 3ull << 30);
+    EXPECT_EQ(back.uid, 60007);
+    EXPECT_EQ(back.groups, group_kind::v1);
+    EXPECT_EQ(back.memory_group, l.memory_group);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "contest.h"
 
+#include "cpus.h"
 #include "files.h"
 #include "locate.h"
 #include "options.h"
@@ -40,10 +41,6 @@ using clock_type = std::chrono::steady_clock;
 const char* const own_files[] = {"ranking.csv", "index.html"};
 const char* const work_name = ".grading";     // the gradings under way
 const char* const lock_name = ".lock";        // one contest grading per results folder at a time
-
-// Where the CPUs in use are marked, one lock file each, so that two contests
-// graded at once on one machine take different CPUs while there are enough.
-const std::string cpu_lock_folder = "/run/lock/duodigit-grade-cpus-" + std::to_string(::geteuid());
 
 constexpr int stop_grace_s = 10;              // a grade asked to stop may take this long to clean up
 constexpr int tick_ms = 250;                  // how often the status line is redrawn
@@ -108,68 +105,6 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
         return false;
     }
     return true;
-}
-
-// Interrupts served so far by each CPU, as /proc/interrupts counts them.
-std::map<int, unsigned long long> interrupts_by_cpu()
-{
-    std::string text;
-    std::map<int, unsigned long long> count;
-    if (!read_whole("/proc/interrupts", text, std::size_t{1} << 22))
-        return count;
-    std::vector<int> columns;
-    std::size_t line_end = text.find('\n');
-    for (std::size_t at = text.find("CPU"); at < line_end; at = text.find("CPU", at + 3))
-        columns.push_back(std::atoi(text.c_str() + at + 3));
-    for (std::size_t from = line_end + 1; from < text.size();) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos)
-            end = text.size();
-        const char* p = text.c_str() + from;
-        const char* colon = std::strchr(p, ':');
-        if (colon != nullptr && colon < text.c_str() + end) {
-            p = colon + 1;
-            for (int cpu : columns) {
-                char* next = nullptr;
-                unsigned long long n = std::strtoull(p, &next, 10);
-                if (next == p)
-                    break;
-                count[cpu] += n;
-                p = next;
-            }
-        }
-        from = end + 1;
-    }
-    return count;
-}
-
-// The CPUs we may use, in the order gradings get them: one of each physical core
-// first (two gradings on the threads of one core slow each other down), and among
-// those the ones that serve the fewest interrupts first, as a grading's CPU time
-// takes in the interrupts served beside it.
-std::vector<int> cpus_in_order()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &set))
-                cpus.push_back(c);
-    if (cpus.empty())
-        cpus.push_back(0);
-    std::map<int, unsigned long long> busy = interrupts_by_cpu();
-    std::stable_sort(cpus.begin(), cpus.end(), [&](int a, int b) { return busy[a] < busy[b]; });
-    std::vector<int> first, rest;
-    std::set<std::string> cores;
-    for (int c : cpus) {
-        std::string topo = "/sys/devices/system/cpu/cpu" + std::to_string(c) + "/topology/", package, core;
-        read_whole(topo + "physical_package_id", package);
-        read_whole(topo + "core_id", core);
-        (cores.insert(trim(package) + ":" + trim(core)).second || core.empty() ? first : rest).push_back(c);
-    }
-    first.insert(first.end(), rest.begin(), rest.end());
-    return first;
 }
 
 // Writes a whole file under a temporary name and renames it into place, so that
@@ -374,32 +309,6 @@ void fail(contest& c, std::size_t who, const std::string& why)
     c.failures.push_back(printable(s.name) + ": " + printable(why));
 }
 
-// A CPU for a new grading: the first in our order that no grading of ours nor
-// of another contest holds; when every one is held, one shared by slot.
-int claim_cpu(const contest& c, int slot, int& lock)
-{
-    lock = -1;
-    struct stat st;
-    bool marks = (::mkdir(cpu_lock_folder.c_str(), 0700) == 0 || errno == EEXIST) &&
-                 ::lstat(cpu_lock_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                 (st.st_mode & 077) == 0;
-    for (int cpu : c.cpus) {
-        if (std::any_of(c.running.begin(), c.running.end(), [&](const job& j) { return j.cpu == cpu; }))
-            continue;
-        if (!marks)
-            return cpu;
-        std::string path = cpu_lock_folder + "/cpu-" + std::to_string(cpu);
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            lock = fd;
-            return cpu;
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    return c.cpus[static_cast<std::size_t>(slot) % c.cpus.size()];
-}
-
 bool launch(contest& c, std::size_t who, std::string& why)
 {
     int slot = static_cast<int>(std::find(c.slot_busy.begin(), c.slot_busy.end(), false) - c.slot_busy.begin());
@@ -423,7 +332,10 @@ bool launch(contest& c, std::size_t who, std::string& why)
         argv.push_back(w.data());
     argv.push_back(nullptr);
     std::string out_path = j.captured + "stdout", err_path = j.captured + "stderr";
-    int cpu = claim_cpu(c, slot, j.cpu_lock);
+    std::vector<int> in_use;
+    for (const job& r : c.running)
+        in_use.push_back(r.cpu);
+    int cpu = claim_cpu(c.cpus, in_use, slot, j.cpu_lock);
     j.cpu = cpu;
 
     pid_t pid = ::fork();

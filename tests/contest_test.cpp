@@ -154,16 +154,21 @@ std::map<std::string, std::pair<ino_t, long>> finished_results(const std::string
     return found;
 }
 
-TEST(Contest, ResumesAfterCtrlC)
+// Interrupts a contest after two contestants, then finishes it with the same
+// command: Ctrl-C on a terminal signals grade's whole process group, a script
+// may signal grade alone.
+void resume_after_sigint(bool whole_group)
 {
     temp_dir dir, capture;
     std::string out = dir / "results";
     run_options o{.args = {"--contest", contest, "--jobs", "1", "--out", out, wall, wall_s}};
+    if (whole_group)
+        o.in_child = [] { ::setpgid(0, 0); };
     int pid = start_in(dir.path, grade, o, capture.path);
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (finished_results(out).size() < 2 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(pid, SIGINT);
+    ::kill(whole_group ? -pid : pid, SIGINT);
     run_result stopped = wait_run(pid, dir.path, capture.path, o);
     EXPECT_EQ(stopped.code, 130) << stopped.err;
     EXPECT_EQ(survivors(out), 0);
@@ -209,6 +214,16 @@ TEST(Contest, ResumesAfterCtrlC)
     auto regraded = finished_results(out);
     for (const auto& [name, stamp] : after)
         EXPECT_NE(regraded[name], stamp) << name;
+}
+
+TEST(Contest, ResumesAfterCtrlC)
+{
+    resume_after_sigint(true);
+}
+
+TEST(Contest, ResumesAfterSigintToGradeAlone)
+{
+    resume_after_sigint(false);
 }
 
 // Chromium's own argument list for one headless run over a file.

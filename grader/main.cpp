@@ -1,5 +1,6 @@
 // grade: grades one submission on the whole test set with our checker.
 #include "compile.h"
+#include "contest.h"
 #include "files.h"
 #include "groups.h"
 #include "judging.h"
@@ -98,6 +99,8 @@ std::vector<int> list_tests(const std::string& dir)
 
 int main(int argc, char** argv)
 {
+    if (contest_wanted(argc, argv))
+        return contest_main(argc, argv);
     options opts;
     parts found = locate_parts();
     opts.checker = found.checker;

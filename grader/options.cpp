@@ -6,6 +6,8 @@
 const char* const usage_text =
     "usage: grade [options] SOURCE\n"
     "       grade [options] -- PROGRAM [ARGS...]\n"
+    "       grade --contest DIR [--jobs N] [--out OUT] [--again] [options]\n"
+    "  --contest DIR     every contestant of DIR (a folder or a source file each), N at once\n"
     "  SOURCE is compiled first: .c C, .cpp .cc .cxx C++, .pas Pascal, .py Python 3\n"
     "  --lang NAME       the source's language, whatever its name: c, c++, pascal, python3\n"
     "  --compile-cpu SECONDS   CPU time limit of the compiler (default 10)\n"

@@ -1,0 +1,777 @@
+#include "contest.h"
+
+#include "cpus.h"
+#include "files.h"
+#include "locate.h"
+#include "options.h"
+#include "processes.h"
+#include "roster.h"
+#include "standings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <sched.h>
+#include <set>
+#include <string>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// The contest's own files in the results folder; a contestant of the same name
+// could not have a folder there. Hidden names are ours too: the roster skips them.
+const char* const own_files[] = {"ranking.csv", "index.html"};
+const char* const work_name = ".grading";     // the gradings under way
+const char* const lock_name = ".lock";        // one contest grading per results folder at a time
+
+constexpr int stop_grace_s = 10;              // a grade asked to stop may take this long to clean up
+constexpr int tick_ms = 250;                  // how often the status line is redrawn
+
+struct contest_options {
+    std::string dir, out;
+    int jobs = 0;
+    bool again = false, json = false;
+    std::vector<std::string> passed;          // options for every single grading, as given
+};
+
+// Options of grade that take no value; every other one takes the next word.
+bool is_flag(const std::string& a)
+{
+    return a == "--json" || a == "--again" || a == "--no-sandbox" || a == "--append" ||
+           a.find('=') != std::string::npos;
+}
+
+bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::string key = a.substr(0, a.find('=')), value;
+        bool has_value = key.size() < a.size();
+        if (has_value)
+            value = a.substr(key.size() + 1);
+        bool ours = key == "--contest" || key == "--jobs" || key == "--out";
+        if (ours && !has_value) {
+            if (i + 1 >= argc) {
+                why = a + " takes a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (key == "--contest") {
+            o.dir = value;
+        } else if (key == "--out") {
+            o.out = value;
+        } else if (key == "--jobs") {
+            char* end = nullptr;
+            long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != 0 || n < 1 || n > 4096) {
+                why = "--jobs takes a whole number from 1, not " + value;
+                return false;
+            }
+            o.jobs = static_cast<int>(n);
+        } else if (a == "--again") {
+            o.again = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a.compare(0, 2, "--") != 0 || a == "--") {
+            why = "a contest grades the sources in its folder; no SOURCE or PROGRAM is taken (" + a + ")";
+            return false;
+        } else {
+            o.passed.push_back(a);
+            if (!is_flag(a) && i + 1 < argc)
+                o.passed.push_back(argv[++i]);
+        }
+    }
+    if (o.dir.empty()) {
+        why = "--contest takes the contest folder";
+        return false;
+    }
+    return true;
+}
+
+// Writes a whole file under a temporary name and renames it into place, so that
+// a reader never sees half of it, nor a power cut leaves half of it.
+bool write_atomic(const std::string& path, const std::string& bytes)
+{
+    std::size_t slash = path.rfind('/');
+    std::string temp = path.substr(0, slash + 1) + ".tmp-" + std::to_string(::getpid()) + "-" +
+                       path.substr(slash + 1);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string seconds_text(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+
+// What a grade that failed said about it: its last "grade: " line that is not
+// news of its results folder or a warning, else its last line.
+std::string complaint_of(const std::string& text)
+{
+    std::string last, said;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        std::string line = trim(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        from = nl == std::string::npos ? text.size() : nl + 1;
+        if (line.empty())
+            continue;
+        last = line;
+        if (line.compare(0, 7, "grade: ") == 0 && line.compare(0, 17, "grade: results in") != 0 &&
+            line.compare(0, 15, "grade: warning:") != 0)
+            said = line.substr(7);
+    }
+    std::string line = said.empty() ? last : said;
+    return line.size() > 300 ? line.substr(0, 300) : line;
+}
+
+// The columns a text takes on a terminal, near enough: one per UTF-8 character.
+std::size_t columns(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string cut_to_columns(const std::string& s, std::size_t most)
+{
+    std::size_t n = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80 && ++n > most)
+            break;
+    }
+    return s.substr(0, i);
+}
+
+struct job {
+    std::size_t who;              // index into the roster
+    pid_t pid = -1;
+    int slot = 0;
+    int cpu = 0;
+    int cpu_lock = -1;            // held while the grading runs
+    clock_type::time_point started;
+    std::string out, captured;    // the grade's results folder, and its captured output's stem
+};
+
+struct contest {
+    contest_options opts;
+    std::string grade_exe, out, work;
+    std::vector<contestant> roster;
+    std::vector<standing> standings;          // by roster index
+    std::vector<bool> finished;
+    std::vector<std::size_t> pending;         // roster indexes still to grade, in order
+    std::vector<job> running;
+    std::vector<int> cpus;
+    std::vector<bool> slot_busy;
+    std::vector<std::string> failures;
+    std::set<std::string> warned;             // the gradings' warnings, each said once
+    int done = 0, compile_errors = 0, graded_now = 0;
+    double graded_seconds = 0;
+    bool tty = false;
+    int stop_signal = 0;
+    clock_type::time_point stop_asked;
+    std::size_t status_width = 0;
+};
+
+std::string folder_of(const contest& c, std::size_t who)
+{
+    return c.out + "/" + c.roster[who].name;
+}
+
+bool complete_result(const std::string& folder, standing& s)
+{
+    std::string text;
+    return read_whole(folder + "/result.json", text, std::size_t{64} << 20) && read_result(text, s);
+}
+
+// A field of a result that read_result did not vouch for: "" or 0 when it is not there.
+std::string text_in(const nlohmann::json& j, const char* key)
+{
+    auto it = j.is_object() ? j.find(key) : j.end();
+    return j.is_object() && it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+long long number_in(const nlohmann::json& j, const char* key)
+{
+    auto it = j.is_object() ? j.find(key) : j.end();
+    return j.is_object() && it != j.end() && it->is_number_integer() ? it->get<long long>() : 0;
+}
+
+bool compile_failed(const standing& s)
+{
+    auto it = s.result.find("compile");
+    if (it == s.result.end() || !it->is_object())
+        return false;
+    auto ok = it->find("ok");
+    return ok != it->end() && ok->is_boolean() && !ok->get<bool>();
+}
+
+void clear_status(contest& c)
+{
+    if (c.tty && c.status_width > 0) {
+        std::fputs("\r\033[K", stderr);
+        c.status_width = 0;
+    }
+}
+
+void show_status(contest& c)
+{
+    if (!c.tty)
+        return;
+    std::string line = "done " + std::to_string(c.done) + " of " + std::to_string(c.roster.size()) + ", " +
+                       std::to_string(c.compile_errors) + " compile errors";
+    if (!c.running.empty()) {
+        line += "; running: ";
+        for (std::size_t i = 0; i < c.running.size(); ++i)
+            line += (i > 0 ? ", " : "") + printable(c.roster[c.running[i].who].name);
+    }
+    if (c.stop_signal != 0) {
+        line += "; stopping";
+    } else if (c.graded_now > 0) {
+        // what is left, shared among the jobs, at the pace so far
+        double each = c.graded_seconds / c.graded_now, left = each * static_cast<double>(c.pending.size());
+        auto now = clock_type::now();
+        for (const job& j : c.running)
+            left += std::max(0.0, each - std::chrono::duration<double>(now - j.started).count());
+        long s = std::lround(left / static_cast<double>(std::max<std::size_t>(1, c.slot_busy.size())));
+        line += "; about " + (s >= 60 ? std::to_string(s / 60) + " min " : "") + std::to_string(s % 60) + " s left";
+    }
+    winsize ws{};
+    std::size_t width = ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
+    line = cut_to_columns(line, width);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    c.status_width = columns(line);
+}
+
+// One finished contestant: a line of its own where there is no terminal.
+void tell(contest& c, std::size_t who, bool from_before = false)
+{
+    const standing& s = c.standings[who];
+    c.finished[who] = true;
+    ++c.done;
+    if (s.kind == standing_kind::graded && compile_failed(s))
+        ++c.compile_errors;
+    if (c.tty)
+        return;
+    std::string line = printable(s.name) + ": ";
+    if (s.kind == standing_kind::problem)
+        line += s.note + ", 0 points";
+    else if (s.kind == standing_kind::failed)
+        line += "grading failure: " + printable(s.note);
+    else
+        line += std::to_string(s.total) + " of " + std::to_string(number_in(s.result, "max")) +
+                (compile_failed(s) ? " (compilation error)" : "") + (from_before ? " (graded before)" : "");
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void fail(contest& c, std::size_t who, const std::string& why)
+{
+    standing& s = c.standings[who];
+    s.kind = standing_kind::failed;
+    s.note = why;
+    s.total = 0;
+    c.failures.push_back(printable(s.name) + ": " + printable(why));
+}
+
+bool launch(contest& c, std::size_t who, std::string& why)
+{
+    int slot = static_cast<int>(std::find(c.slot_busy.begin(), c.slot_busy.end(), false) - c.slot_busy.begin());
+    job j;
+    j.who = who;
+    j.slot = slot;
+    j.out = c.work + "/" + std::to_string(who);
+    j.captured = c.work + "/" + std::to_string(who) + ".";
+    // A partly graded folder from before is graded again from scratch.
+    std::string folder = folder_of(c, who);
+    standing old;
+    if (exists(folder) && !complete_result(folder, old))
+        remove_tree(folder);
+
+    std::vector<std::string> words = {c.grade_exe};
+    words.insert(words.end(), c.opts.passed.begin(), c.opts.passed.end());
+    // a full path: no source name can be taken for an option
+    words.insert(words.end(), {"--json", "--out", j.out, c.roster[who].source});
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::string out_path = j.captured + "stdout", err_path = j.captured + "stderr";
+    std::vector<int> in_use;
+    for (const job& r : c.running)
+        in_use.push_back(r.cpu);
+    int cpu = claim_cpu(c.cpus, in_use, slot, j.cpu_lock);
+    j.cpu = cpu;
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        why = std::string("cannot start a grading: ") + std::strerror(errno);
+        if (j.cpu_lock >= 0)
+            ::close(j.cpu_lock);
+        return false;
+    }
+    if (pid == 0) {
+        // The CPU is inherited by everything the grading starts, its sandbox too.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) != 0)
+            ::_exit(125);
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0)
+            ::_exit(125);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+        std::signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    j.pid = pid;
+    j.started = clock_type::now();
+    c.slot_busy[static_cast<std::size_t>(slot)] = true;
+    c.running.push_back(j);
+    return true;
+}
+
+void sync_path(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Puts a folder's files on the disk, then the folder: after a power cut a
+// result.json is never there beside a report file cut short.
+void sync_folder(const std::string& path)
+{
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+        ::closedir(d);
+    }
+}
+
+// Moves a grading's folder to the contestant's place, in one step for a reader.
+bool put_in_place(contest& c, const job& j, std::string& why)
+{
+    std::string folder = folder_of(c, j.who), old = c.work + "/old-" + std::to_string(j.who);
+    if (exists(folder) && ::rename(folder.c_str(), old.c_str()) != 0) {
+        why = "cannot move the old results aside: " + std::string(std::strerror(errno));
+        return false;
+    }
+    if (::rename(j.out.c_str(), folder.c_str()) != 0) {
+        why = "cannot move the results into place: " + std::string(std::strerror(errno));
+        ::rename(old.c_str(), folder.c_str());
+        return false;
+    }
+    remove_tree(old);
+    sync_path(c.out);
+    return true;
+}
+
+// A warning of a grading ("limits hold per process") is the contest's too: said
+// once, not once per contestant.
+void pass_on_warnings(contest& c, const std::string& text)
+{
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        from = nl == std::string::npos ? text.size() : nl + 1;
+        if (line.compare(0, 15, "grade: warning:") == 0 && c.warned.insert(line).second) {
+            clear_status(c);
+            std::fprintf(stderr, "%s\n", printable(line).c_str());
+        }
+    }
+}
+
+void finish(contest& c, const job& j, int status)
+{
+    double seconds = std::chrono::duration<double>(clock_type::now() - j.started).count();
+    std::string said, complaint;
+    read_whole(j.captured + "stdout", said, std::size_t{64} << 20);
+    read_whole(j.captured + "stderr", complaint, std::size_t{1} << 20);
+    ::unlink((j.captured + "stdout").c_str());
+    ::unlink((j.captured + "stderr").c_str());
+    pass_on_warnings(c, complaint);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (c.stop_signal != 0 && (sig == SIGINT || sig == SIGTERM || sig == SIGKILL || code == 130 || code == 143)) {
+        remove_tree(j.out);     // cut off: graded again next time
+        return;
+    }
+    standing& s = c.standings[j.who];
+    standing fresh;
+    fresh.name = s.name;
+    std::string why;
+    if (code == 0 && read_result(said, fresh)) {
+        if (fresh.result.contains("out"))
+            fresh.result["out"] = absolute(c.out) + "/" + s.name;
+        if (!exists(j.out))
+            ::mkdir(j.out.c_str(), 0755);
+        sync_folder(j.out);
+        if (write_atomic(j.out + "/result.json",
+                         fresh.result.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") &&
+            put_in_place(c, j, why)) {
+            s = std::move(fresh);
+            ++c.graded_now;
+            c.graded_seconds += seconds;
+            tell(c, j.who);
+            return;
+        }
+        if (why.empty())
+            why = "cannot write result.json";
+    } else if (code == 1 && read_result(said, fresh)) {
+        for (const auto& t : fresh.result["tests"])
+            if (text_in(t, "verdict") == "grading failure") {
+                why = "test " + std::to_string(number_in(t, "test")) + ": " + text_in(t, "message");
+                break;
+            }
+        if (why.empty())
+            why = complaint_of(complaint);
+    } else {
+        why = complaint_of(complaint);
+        if (why.empty())
+            why = sig != 0 ? "grade ended by signal " + std::to_string(sig) : "grade exit code " + std::to_string(code);
+    }
+    // What the grading left stays for a look, without result.json: graded again next time.
+    standing old;
+    if (exists(j.out) && !complete_result(folder_of(c, j.who), old)) {
+        std::string ignored;
+        put_in_place(c, j, ignored);
+    }
+    remove_tree(j.out);
+    fail(c, j.who, why);
+    tell(c, j.who);
+}
+
+// Ends every process below us but the gradings still running: a child of ours
+// that is not one of them is an orphan a grading left, a sandbox say.
+void end_orphans(const std::vector<job>& running)
+{
+    for (int round = 0; round < 50; ++round) {
+        pid_t me = ::getpid();
+        int found = 0;
+        for_each_process([&](const process_entry& p) {
+            bool grading = std::any_of(running.begin(), running.end(), [&](const job& j) { return j.pid == p.pid; });
+            if (p.ppid == me && !grading && p.state != 'Z') {
+                ::kill(p.pid, SIGKILL);
+                ++found;
+            }
+        });
+        if (found == 0)
+            return;
+        ::usleep(20000);
+        // reaped here only when no grading runs: one that ended is the loop's to reap
+        while (running.empty() && ::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    }
+}
+
+void reap(contest& c)
+{
+    int status = 0;
+    for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+        auto it = std::find_if(c.running.begin(), c.running.end(), [&](const job& j) { return j.pid == pid; });
+        if (it == c.running.end())
+            continue;       // an orphan handed up to us
+        job j = *it;
+        c.running.erase(it);
+        c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
+        if (j.cpu_lock >= 0)
+            ::close(j.cpu_lock);
+        finish(c, j, status);
+        end_orphans(c.running);
+    }
+}
+
+void ask_to_stop(contest& c, int sig)
+{
+    if (c.stop_signal != 0)
+        return;
+    c.stop_signal = sig;
+    c.stop_asked = clock_type::now();
+    c.pending.clear();
+    for (const job& j : c.running)
+        ::kill(j.pid, SIGTERM);
+}
+
+std::vector<int> list_tests(const std::string& dir)
+{
+    std::vector<int> tests;
+    for (int k = 0; k <= 9; ++k) {
+        struct stat st;
+        if (::stat((dir + "/" + std::to_string(k)).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            tests.push_back(k);
+    }
+    return tests;
+}
+
+void print_ranking(const std::vector<standing>& ranked, int max)
+{
+    std::printf("%4s  %5s  %s\n", "rank", "total", "contestant");
+    for (const standing& s : ranked) {
+        std::string note = s.kind == standing_kind::problem ? "  (" + s.note + ")"
+                         : s.kind == standing_kind::failed  ? "  (grading failure)" : "";
+        std::printf("%4d  %5d  %s%s\n", s.rank, s.total, printable(s.name).c_str(), note.c_str());
+    }
+    std::printf("%zu contestants, at most %d points each\n", ranked.size(), max);
+}
+
+std::string now_text()
+{
+    std::time_t t = std::time(nullptr);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", std::localtime(&t));
+    return text;
+}
+
+[[noreturn]] void stop(const std::string& why)
+{
+    std::fprintf(stderr, "grade: %s\n", why.c_str());
+    std::exit(2);
+}
+
+} // namespace
+
+bool contest_wanted(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--contest") == 0 || std::strncmp(argv[i], "--contest=", 10) == 0)
+            return true;
+    }
+    return false;
+}
+
+int contest_main(int argc, char** argv)
+{
+    contest c;
+    std::string why;
+    if (!parse_contest(argc, argv, c.opts, why))
+        stop(why + "\n" + usage_text);
+
+    // The options for each grading are checked once here, on a stand-in source,
+    // rather than failing every contestant alike.
+    options single;
+    parts found = locate_parts();
+    single.checker = found.checker;
+    single.tests = found.tests;
+    single.runner = found.runner;
+    std::vector<std::string> check_words = {argv[0]};
+    check_words.insert(check_words.end(), c.opts.passed.begin(), c.opts.passed.end());
+    check_words.push_back("/stand-in/sol.c");
+    std::vector<char*> check_argv;
+    for (std::string& w : check_words)
+        check_argv.push_back(w.data());
+    check_argv.push_back(nullptr);
+    if (!parse_options(static_cast<int>(check_words.size()), check_argv.data(), single, why))
+        stop(why);
+    contest_info info;
+    info.tests = list_tests(single.tests);
+    if (info.tests.empty())
+        stop("no test set at " + single.tests);
+    info.max = 10 * static_cast<int>(info.tests.size());
+    info.limits = "CPU " + seconds_text(single.cpu_s) + " s, wall " + seconds_text(single.wall_s) + " s, memory " +
+                  seconds_text(single.mem_mib) + " MiB, output file " + seconds_text(single.fsize_mib) + " MiB, disk " +
+                  seconds_text(single.disk_mib) + " MiB, " + seconds_text(single.pids) +
+                  " processes; compilation: CPU " + seconds_text(single.compile_cpu_s) + " s, memory " +
+                  seconds_text(single.compile_mem_mib) + " MiB";
+
+    c.grade_exe = absolute("/proc/self/exe");
+    if (c.grade_exe.empty())
+        stop("cannot find the grade program itself");
+    std::vector<std::string> ignored;
+    if (!find_contestants(c.opts.dir, c.roster, ignored, why))
+        stop(why);
+    if (!ignored.empty()) {
+        std::string list;
+        for (const std::string& e : ignored)
+            list += (list.empty() ? "" : ", ") + printable(e);
+        std::fprintf(stderr, "grade: ignored in the contest folder (neither a folder nor a source file): %s\n",
+                     list.c_str());
+    }
+    for (contestant& who : c.roster)
+        if (!who.source.empty())
+            who.source = absolute(who.source);
+
+    if (c.opts.out.empty()) {
+        char name[] = "contest-results-XXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            stop(std::string("cannot make a results folder: ") + std::strerror(errno));
+        c.opts.out = name;
+    } else if (::mkdir(c.opts.out.c_str(), 0755) != 0 && errno != EEXIST) {
+        stop("cannot make " + c.opts.out + ": " + std::strerror(errno));
+    }
+    c.out = absolute(c.opts.out);
+    struct stat st;
+    if (c.out.empty() || ::stat(c.out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        stop("not a folder: " + c.opts.out);
+    int lock = ::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0)
+        stop("another contest grading is using " + c.out);
+    std::fprintf(stderr, "grade: results in %s\n", c.out.c_str());
+    // a results folder kept inside the contest folder is no contestant
+    std::string dir_full = absolute(c.opts.dir);
+    c.roster.erase(std::remove_if(c.roster.begin(), c.roster.end(),
+                                  [&](const contestant& who) { return absolute(dir_full + "/" + who.name) == c.out; }),
+                   c.roster.end());
+    c.work = c.out + "/" + work_name;
+    remove_tree(c.work);        // what a grading cut off by a power cut left
+    if (::mkdir(c.work.c_str(), 0700) != 0)
+        stop("cannot make " + c.work + ": " + std::strerror(errno));
+
+    c.cpus = cpus_in_order();
+    int jobs = c.opts.jobs > 0 ? c.opts.jobs : std::max(1, static_cast<int>(c.cpus.size()) / 2);
+    if (static_cast<std::size_t>(jobs) > c.cpus.size())
+        std::fprintf(stderr, "grade: warning: %d jobs on %zu CPUs; some gradings share a CPU\n", jobs,
+                     c.cpus.size());
+    c.slot_busy.assign(static_cast<std::size_t>(jobs), false);
+    c.tty = ::isatty(2) != 0;
+
+    // Signals are taken in the loop below, not in a handler: between two looks
+    // nothing is lost and no grading is started after a Ctrl-C.
+    sigset_t wanted, old;
+    sigemptyset(&wanted);
+    for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&wanted, sig);
+    ::sigprocmask(SIG_BLOCK, &wanted, &old);
+#ifdef __linux__
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+
+    c.standings.resize(c.roster.size());
+    c.finished.assign(c.roster.size(), false);
+    for (std::size_t i = 0; i < c.roster.size(); ++i) {
+        const contestant& who = c.roster[i];
+        standing& s = c.standings[i];
+        s.name = who.name;
+        bool clash = std::any_of(std::begin(own_files), std::end(own_files),
+                                 [&](const char* f) { return who.name == f; });
+        if (!who.problem.empty()) {
+            s.kind = standing_kind::problem;
+            s.note = who.problem;
+        } else if (!usable_name(who.name) || clash) {
+            fail(c, i, "the name is taken by the contest's own " + who.name + " in the results folder");
+        } else if (!c.opts.again && complete_result(folder_of(c, i), s)) {
+            tell(c, i, true);
+            continue;
+        } else {
+            c.pending.push_back(i);
+            continue;
+        }
+        tell(c, i);
+    }
+
+    std::reverse(c.pending.begin(), c.pending.end());       // taken from the back, in name order
+    while (!c.pending.empty() || !c.running.empty()) {
+        while (c.stop_signal == 0 && !c.pending.empty() &&
+               std::find(c.slot_busy.begin(), c.slot_busy.end(), false) != c.slot_busy.end()) {
+            std::size_t who = c.pending.back();
+            c.pending.pop_back();
+            if (!launch(c, who, why)) {
+                fail(c, who, why);
+                tell(c, who);
+            }
+        }
+        show_status(c);
+        timespec wait = {0, tick_ms * 1000000L};
+        int sig = ::sigtimedwait(&wanted, nullptr, &wait);
+        if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
+            ask_to_stop(c, sig);
+        reap(c);
+        if (c.stop_signal != 0 && clock_type::now() - c.stop_asked > std::chrono::seconds(stop_grace_s))
+            for (const job& j : c.running)
+                ::kill(j.pid, SIGKILL);
+    }
+    end_orphans(c.running);
+    clear_status(c);
+    remove_tree(c.work);
+
+    // The ranking and the page, from every finished result.
+    std::vector<standing> ranked;
+    for (std::size_t i = 0; i < c.roster.size(); ++i)
+        if (c.finished[i])
+            ranked.push_back(c.standings[i]);
+    if (ranked.size() < c.roster.size())
+        info.note = "Stopped before the end: " + std::to_string(c.roster.size() - ranked.size()) + " of " +
+                    std::to_string(c.roster.size()) + " contestants not graded yet.";
+    rank_standings(ranked);
+    info.date = now_text();
+    info.isolation = isolation_of(ranked);
+    bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests)) &&
+                   write_atomic(c.out + "/index.html", contest_page(ranked, info));
+    // no other grading can hold it: they give up at once rather than wait
+    ::unlink((c.out + "/" + lock_name).c_str());
+    ::close(lock);
+
+    if (c.opts.json)
+        std::fputs(contest_json(ranked, info, c.out).c_str(), stdout);
+    else
+        print_ranking(ranked, info.max);
+    std::fflush(stdout);
+    if (!written)
+        std::fprintf(stderr, "grade: cannot write ranking.csv or index.html in %s\n", c.out.c_str());
+    if (c.stop_signal != 0) {
+        std::fprintf(stderr, "grade: stopped; %d finished, the same command grades the rest\n", c.done);
+        return 128 + c.stop_signal;
+    }
+    if (!c.failures.empty()) {
+        std::fprintf(stderr, "grade: the grading failed for %zu contestants:\n", c.failures.size());
+        for (const std::string& f : c.failures)
+            std::fprintf(stderr, "  %s\n", f.c_str());
+        return 1;
+    }
+    return written ? 0 : 1;
+}

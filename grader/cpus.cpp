@@ -1,0 +1,109 @@
+#include "cpus.h"
+
+#include "files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sched.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Where the CPUs in use are marked, one lock file each.
+std::string lock_folder()
+{
+    return "/run/lock/duodigit-grade-cpus-" + std::to_string(::geteuid());
+}
+
+// Interrupts served so far by each CPU, as /proc/interrupts counts them.
+std::map<int, unsigned long long> interrupts_by_cpu()
+{
+    std::string text;
+    std::map<int, unsigned long long> count;
+    if (!read_whole("/proc/interrupts", text, std::size_t{1} << 22))
+        return count;
+    std::vector<int> columns;
+    std::size_t line_end = text.find('\n');
+    for (std::size_t at = text.find("CPU"); at < line_end; at = text.find("CPU", at + 3))
+        columns.push_back(std::atoi(text.c_str() + at + 3));
+    for (std::size_t from = line_end + 1; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        const char* p = text.c_str() + from;
+        const char* colon = std::strchr(p, ':');
+        if (colon != nullptr && colon < text.c_str() + end) {
+            p = colon + 1;
+            for (int cpu : columns) {
+                char* next = nullptr;
+                unsigned long long n = std::strtoull(p, &next, 10);
+                if (next == p)
+                    break;
+                count[cpu] += n;
+                p = next;
+            }
+        }
+        from = end + 1;
+    }
+    return count;
+}
+
+} // namespace
+
+std::vector<int> cpus_in_order()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cpus.push_back(c);
+    if (cpus.empty())
+        cpus.push_back(0);
+    std::map<int, unsigned long long> busy = interrupts_by_cpu();
+    std::stable_sort(cpus.begin(), cpus.end(), [&](int a, int b) { return busy[a] < busy[b]; });
+    std::vector<int> first, rest;
+    std::set<std::string> cores;
+    for (int c : cpus) {
+        std::string topo = "/sys/devices/system/cpu/cpu" + std::to_string(c) + "/topology/", package, core;
+        read_whole(topo + "physical_package_id", package);
+        read_whole(topo + "core_id", core);
+        (cores.insert(trim(package) + ":" + trim(core)).second || core.empty() ? first : rest).push_back(c);
+    }
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+int claim_cpu(const std::vector<int>& order, const std::vector<int>& in_use, int slot, int& lock)
+{
+    lock = -1;
+    std::string folder = lock_folder();
+    struct stat st;
+    bool marks = (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) &&
+                 ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                 (st.st_mode & 077) == 0;
+    for (int cpu : order) {
+        if (std::find(in_use.begin(), in_use.end(), cpu) != in_use.end())
+            continue;
+        if (!marks)
+            return cpu;
+        std::string path = folder + "/cpu-" + std::to_string(cpu);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lock = fd;
+            return cpu;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return order[static_cast<std::size_t>(slot) % order.size()];
+}
+

@@ -1,0 +1,26 @@
+// Who takes part in a contest: one entry of the contest folder per contestant,
+// a folder with one source file in it or a source file on its own.
+#pragma once
+#include <string>
+#include <vector>
+
+struct contestant {
+    std::string name;       // the bytes of a file name, whatever they are
+    std::string source;     // full path of the one source file; "" when there is none
+    std::string problem;    // why there is nothing to grade ("no source", "several sources: ...")
+};
+
+// The extension (".cpp") of a source file of a known language, or "".
+std::string source_extension(const std::string& file_name);
+
+// The contestants of dir in name order; ignored gets the entries that are neither.
+// False, with why, when dir cannot be read.
+bool find_contestants(const std::string& dir, std::vector<contestant>& found, std::vector<std::string>& ignored,
+                      std::string& why);
+
+// A name that may stand for a folder of its own under the results folder.
+bool usable_name(const std::string& name);
+
+// The name as it may be shown on a terminal: control bytes as \xNN, so that no
+// name can move the cursor or retitle the window.
+std::string printable(const std::string& name);

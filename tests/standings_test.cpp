@@ -1,0 +1,174 @@
+// What a contest publishes, from results made up here: who takes part, the ranking,
+// the CSV and the escaping of names. The whole command runs in contest_test.
+#include "harness.h"
+#include "roster.h"
+#include "standings.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// A result as a single grading writes it, with the given points for tests 0 to 9.
+std::string result_text(const std::vector<int>& points)
+{
+    nlohmann::json tests = nlohmann::json::array();
+    int total = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        int p = points[k];
+        total += p;
+        tests.push_back({{"test", k}, {"verdict", p == 10 ? "accepted" : p == 5 ? "partial" : "wrong"},
+                         {"points", p}, {"cpu_s", 0.001}, {"mem_kib", 1000}});
+    }
+    return nlohmann::json{{"tests", tests}, {"total", total}, {"max", 100}, {"isolation", "bubblewrap"}}.dump();
+}
+
+standing graded(const std::string& name, const std::vector<int>& points)
+{
+    standing s;
+    s.name = name;
+    EXPECT_TRUE(read_result(result_text(points), s));
+    return s;
+}
+
+standing other(const std::string& name, standing_kind kind, const std::string& note)
+{
+    standing s;
+    s.name = name;
+    s.kind = kind;
+    s.note = note;
+    return s;
+}
+
+const std::vector<int> all_tests = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+TEST(Standings, RankingCsvByteForByte)
+{
+    std::vector<standing> all = {
+        other("nobody", standing_kind::problem, "no source"),
+        graded("zoe", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}),
+        graded("a,b \"q\"", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}),
+        graded("line\nbreak", {5, 5, 0, 0, 10, 10, 10, 10, 10, 10}),
+        graded("=HYPERLINK(\"x\")", {5, 5, 0, 0, 10, 10, 10, 10, 10, 10}),
+        other("broken", standing_kind::failed, "checker exit code 2"),
+    };
+    rank_standings(all);
+    std::string expected =
+        "rank,contestant,total,0,1,2,3,4,5,6,7,8,9\r\n"
+        "1,\"a,b \"\"q\"\"\",100,10,10,10,10,10,10,10,10,10,10\r\n"
+        "1,zoe,100,10,10,10,10,10,10,10,10,10,10\r\n"
+        "3,\"'=HYPERLINK(\"\"x\"\")\",70,5,5,0,0,10,10,10,10,10,10\r\n"
+        "3,\"line\nbreak\",70,5,5,0,0,10,10,10,10,10,10\r\n"
+        "5,broken,0,,,,,,,,,,\r\n"
+        "5,nobody,0,0,0,0,0,0,0,0,0,0,0\r\n";
+    EXPECT_TRUE(same_bytes(expected, ranking_csv(all, all_tests)));
+}
+
+TEST(Standings, OnlyACompleteResultCounts)
+{
+    std::string whole = result_text({10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
+    struct {
+        const char* name;
+        std::string text;
+        bool complete;
+    } cases[] = {
+        {"whole", whole, true},
+        {"cut off", whole.substr(0, whole.size() / 2), false},
+        {"empty", "", false},
+        {"no tests", R"({"tests": [], "total": 0})", false},
+        {"no total", R"({"tests": [{"test": 0, "verdict": "accepted", "points": 10}]})", false},
+        {"not an object", "[1, 2]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standing s;
+        EXPECT_EQ(read_result(c.text, s), c.complete);
+    }
+}
+
+TEST(Standings, HtmlTextCarriesNoMarkup)
+{
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"<script>&\"'", "&lt;script&gt;&amp;&quot;&#39;"},
+        {"\xC3\x89lodie \xC5\x9E", "\xC3\x89lodie \xC5\x9E"},          // UTF-8 stays
+        {"a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},            // stray bytes become U+FFFD
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},      // no surrogates
+        {"esc\x1b[2J", "esc\xEF\xBF\xBD[2J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_TRUE(same_bytes(c.out, html_text(c.in)));
+    }
+    std::vector<standing> all = {graded("<img src=x onerror=alert(1)>", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10})};
+    rank_standings(all);
+    contest_info info;
+    info.tests = all_tests;
+    info.max = 100;
+    std::string page = contest_page(all, info);
+    EXPECT_EQ(page.find("<img"), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+}
+
+TEST(Standings, JsonOfANameThatIsNotUtf8)
+{
+    std::vector<standing> all = {graded("caf\xE9", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10})};
+    rank_standings(all);
+    contest_info info;
+    info.max = 100;
+    nlohmann::json doc = nlohmann::json::parse(contest_json(all, info, "/out"), nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    EXPECT_EQ(doc["contestants"][0]["name"], "caf\xEF\xBF\xBD");
+    EXPECT_EQ(doc["contestants"][0]["total"], 100);
+    EXPECT_EQ(doc["isolation"], "bubblewrap");
+}
+
+TEST(Roster, ContestantsFromTheContestFolder)
+{
+    temp_dir dir;
+    for (const char* d : {"ana", "empty", "two", "mixed", ".git"})
+        ::mkdir((dir / d).c_str(), 0755);
+    write_file(dir / "ana/sol.cpp", "x");
+    write_file(dir / "ana/notes.txt", "not a source");
+    write_file(dir / "two/a.cpp", "x");
+    write_file(dir / "two/b.c", "x");
+    write_file(dir / "mixed/sol.c", "x");
+    write_file(dir / "mixed.py", "x");
+    write_file(dir / "solo.pas", "x");
+    write_file(dir / "blank.c", "");
+    write_file(dir / "README.txt", "x");
+    write_file(dir / ".hidden.c", "x");
+    write_file(dir / ".git/x.c", "x");
+    std::vector<contestant> found;
+    std::vector<std::string> ignored;
+    std::string why;
+    ASSERT_TRUE(find_contestants(dir.path, found, ignored, why)) << why;
+    struct {
+        const char* name;
+        std::string source, problem;
+    } expected[] = {
+        {"ana", dir / "ana/sol.cpp", ""},
+        {"blank", "", "empty source: blank.c"},
+        {"empty", "", "no source"},
+        {"mixed", "", "several sources: mixed.py, mixed/sol.c"},
+        {"solo", dir / "solo.pas", ""},
+        {"two", "", "several sources: a.cpp, b.c"},
+    };
+    ASSERT_EQ(found.size(), std::size(expected));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(found[i].name, expected[i].name);
+        EXPECT_EQ(found[i].source, expected[i].source);
+        EXPECT_EQ(found[i].problem, expected[i].problem);
+    }
+    EXPECT_EQ(ignored, std::vector<std::string>{"README.txt"});
+    EXPECT_FALSE(find_contestants(dir / "nonexistent", found, ignored, why));
+}
+
+TEST(Roster, NamesShownOnATerminalMoveNoCursor)
+{
+    EXPECT_EQ(printable("a\x1b]0;title\x07\n"), "a\\x1b]0;title\\x07\\x0a");
+    EXPECT_EQ(printable("\xC3\x89 & <b>"), "\xC3\x89 & <b>");
+}
+
+} // namespace

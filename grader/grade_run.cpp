@@ -258,27 +258,6 @@ const char* release_contestant(void* arg)
     return limit_contestant(plan);
 }
 
-// Kills and reaps every process that has become our child (we are their subreaper):
-// what a contestant left running, setsid or not, once its parents are gone.
-void kill_children()
-{
-    for (int round = 0; round < 2000; ++round) {
-        bool found = false;
-        for_each_process([&](const process_entry& p) {
-            if (p.ppid == ::getpid()) {
-                ::kill(p.pid, SIGKILL);
-                found = true;
-            }
-        });
-        while (::waitpid(-1, nullptr, WNOHANG) > 0)
-            found = true;
-        if (!found)
-            return;
-        struct timespec pause = {0, 500000};
-        ::nanosleep(&pause, nullptr);
-    }
-}
-
 // In a sandbox of our own: kill(-1) reaches every process but its init and ourselves.
 void clear_sandbox()
 {
@@ -632,7 +611,7 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
     else if (lim.box != 0)
         clear_sandbox();
     else
-        kill_children();
+        kill_own_children(2000, 500000);
     // What it wrote just before its end is still in the pipes; whatever else holds
     // them open is not waited for.
     for (int i = 0; i < 2; ++i) {

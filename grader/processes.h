@@ -1,11 +1,15 @@
 // The processes of this machine (or of our PID namespace) as /proc lists them.
 #pragma once
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 struct process_entry {
@@ -41,4 +45,28 @@ void for_each_process(Visit visit)
             visit(process_entry{static_cast<pid_t>(pid), static_cast<pid_t>(ppid), state});
     }
     ::closedir(proc);
+}
+
+// Kills and reaps every process that has become our child (we are their subreaper):
+// what a program left running, setsid or not, once its parents are gone. Gives up
+// after rounds pauses of pause_ns, should children keep coming.
+inline void kill_own_children(int rounds, long pause_ns)
+{
+    for (int round = 0; round < rounds; ++round) {
+        if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD)
+            return;
+        bool found = false;
+        for_each_process([&](const process_entry& p) {
+            if (p.ppid == ::getpid()) {
+                ::kill(p.pid, SIGKILL);
+                found = true;
+            }
+        });
+        while (::waitpid(-1, nullptr, WNOHANG) > 0)
+            found = true;
+        if (!found)
+            return;
+        struct timespec pause = {0, pause_ns};
+        ::nanosleep(&pause, nullptr);
+    }
 }

@@ -297,23 +297,7 @@ void stop_sandbox(sandbox& box)
     box.pid = -1;
     running_sandbox = -1;
     // Should grade-run have died first, what it started has come to us.
-    for (int round = 0; round < 200; ++round) {
-        if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD)
-            return;
-        bool found = false;
-        for_each_process([&](const process_entry& p) {
-            if (p.ppid == ::getpid()) {
-                ::kill(p.pid, SIGKILL);
-                found = true;
-            }
-        });
-        while (::waitpid(-1, nullptr, WNOHANG) > 0)
-            found = true;
-        if (!found)
-            return;
-        struct timespec pause = {0, 1000000};
-        ::nanosleep(&pause, nullptr);
-    }
+    kill_own_children(200, 1000000);
 }
 
 bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why)

@@ -546,17 +546,6 @@ void ask_to_stop(contest& c, int sig)
         ::kill(j.pid, SIGTERM);
 }
 
-std::vector<int> list_tests(const std::string& dir)
-{
-    std::vector<int> tests;
-    for (int k = 0; k <= 9; ++k) {
-        struct stat st;
-        if (::stat((dir + "/" + std::to_string(k)).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            tests.push_back(k);
-    }
-    return tests;
-}
-
 void print_ranking(const std::vector<standing>& ranked, int max)
 {
     std::printf("%4s  %5s  %s\n", "rank", "total", "contestant");

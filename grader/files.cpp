@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <string>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,4 +165,15 @@ std::string first_line(const std::string& bytes, std::size_t most)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return printable(line, most);
+}
+
+std::vector<int> list_tests(const std::string& dir)
+{
+    std::vector<int> tests;
+    for (int k = 0; k <= 9; ++k) {
+        struct stat st;
+        if (::stat((dir + "/" + std::to_string(k)).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            tests.push_back(k);
+    }
+    return tests;
 }

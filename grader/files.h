@@ -18,6 +18,9 @@ bool remove_tree(const std::string& path);
 // Names in a folder but . and ..; empty when it cannot be read.
 std::vector<std::string> folder_entries(const std::string& path);
 
+// The numbered folders 0 to 9 of a test set, in test order.
+std::vector<int> list_tests(const std::string& dir);
+
 // The real path, or "" when there is none.
 std::string absolute(const std::string& path);
 

@@ -83,18 +83,6 @@ void stop_if_asked()
     std::exit(128 + sig);
 }
 
-// Numbered folders of the test set, in test order.
-std::vector<int> list_tests(const std::string& dir)
-{
-    std::vector<int> tests;
-    for (int k = 0; k <= 9; ++k) {
-        struct stat st;
-        if (::stat((dir + "/" + std::to_string(k)).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            tests.push_back(k);
-    }
-    return tests;
-}
-
 } // namespace
 
 int main(int argc, char** argv)

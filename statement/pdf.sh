@@ -13,7 +13,7 @@ set -euo pipefail
 ms=$1 pdf=$2
 shift 2
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  top=$(git -C "$(dirname "$ms")" rev-parse --show-toplevel 2>/dev/null || true)
+  top=$(git -C "$(dirname "$1")" rev-parse --show-toplevel 2>/dev/null || true)
   [ -z "$top" ] || SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct -- "$@" 2>/dev/null || true)
   [ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(stat -c %Y "$@" | sort -n | tail -1)
 fi

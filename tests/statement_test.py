@@ -179,7 +179,8 @@ def main(render, pdf_sh, statement_dir, testset):
             check_pdf(expect, os.path.join(tmp, lang + "0.pdf"), lang, sources[lang], examples)
         env["SOURCE_DATE_EPOCH"] = "86400"
         out = os.path.join(tmp, "dated.pdf")
-        subprocess.run([pdf_sh, os.path.join(tmp, "en.ms"), out] + inputs, check=True, env=env)
+        subprocess.run([pdf_sh, os.path.join(tmp, "en.ms"), out, os.path.join(statement_dir, "en.txt")],
+                       check=True, env=env)
         with open(out, "rb") as f:
             expect(b"/CreationDate (D:19700102000000" in f.read(), "SOURCE_DATE_EPOCH dates the PDF")
 

@@ -43,23 +43,27 @@ class Ms:
 
     @staticmethod
     def text(s):
-        return s.replace("\\", "\\e")
+        # Any letter beyond ASCII as groff's named glyph, so that the source's
+        # encoding cannot depend on how groff is told to read it.
+        s = s.replace("\\", "\\e")
+        return "".join(c if ord(c) < 128 else "\\[u%04X]" % ord(c) for c in s)
 
     def math(self, s):
-        s = self.text(s).replace("<=", "\\(<=").replace("-", "\\-")
-        return re.sub(r"[A-Za-z]+", lambda m: "\\fI" + m.group(0) + "\\fP", s)
+        # Variables in italics; the rest escaped only after, so that no escape's
+        # own letters are taken for a variable.
+        parts = re.split(r"([A-Za-z]+)", s)
+        return "".join("\\fI" + p + "\\fP" if i % 2 else self.text(p).replace("<=", "\\(<=").replace("-", "\\-")
+                       for i, p in enumerate(parts))
 
     @staticmethod
     def math_wrap(s):
         return s
 
-    @staticmethod
-    def italic(s):
-        return "\\fI" + s + "\\fP"
+    def italic(self, s):
+        return "\\fI" + self.text(s) + "\\fP"
 
-    @staticmethod
-    def code(s):
-        return "\\f(CW" + s + "\\fP"
+    def code(self, s):
+        return "\\f(CW" + self.text(s) + "\\fP"
 
     @staticmethod
     def line(s):
@@ -76,7 +80,9 @@ class Ms:
         return ".PP\n" + "\n".join(self.line(l) for l in lines)
 
     def examples(self, head, rows):
-        out = [".PP", ".TS", "box;", "l l l.", "\t".join(head), "_"]
+        # .LP, not .PP: a paragraph's first-line indent would shift the box's top
+        # rule to the right of its sides, past the right margin.
+        out = [".LP", ".TS", "box;", "l l l.", "\t".join(head), "_"]
         out += ["\t".join(row) for row in rows]
         return "\n".join(out + [".TE"])
 

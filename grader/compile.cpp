@@ -1,6 +1,6 @@
-#include "compile.h"
+#include "grader/compile.h"
 
-#include "files.h"
+#include "grader/files.h"
 
 #include <cerrno>
 #include <csignal>

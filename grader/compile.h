@@ -1,8 +1,8 @@
 // A contestant's source file made into the program that is graded: read, checked,
 // copied into a fresh build folder and compiled there in a sandbox of its own.
 #pragma once
-#include "languages.h"
-#include "sandbox.h"
+#include "grader/languages.h"
+#include "grader/sandbox.h"
 
 #include <string>
 

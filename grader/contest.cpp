@@ -1,12 +1,12 @@
-#include "contest.h"
+#include "grader/contest.h"
 
-#include "cpus.h"
-#include "files.h"
-#include "locate.h"
-#include "options.h"
-#include "processes.h"
-#include "roster.h"
-#include "standings.h"
+#include "grader/cpus.h"
+#include "grader/files.h"
+#include "grader/locate.h"
+#include "grader/options.h"
+#include "grader/processes.h"
+#include "grader/roster.h"
+#include "grader/standings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "decide.h"
+#include "grader/decide.h"
 
-#include "verdict.h"
+#include "checker/verdict.h"
 
 #include <cerrno>
 #include <csignal>

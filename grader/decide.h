@@ -2,8 +2,8 @@
 // function, so that every case is checked by a table without a process.
 // (verdict.h is the checker's: how its verdict line reads.)
 #pragma once
-#include "protocol.h"
-#include "verdict.h"
+#include "grader/protocol.h"
+#include "checker/verdict.h"
 
 #include <cstdint>
 #include <string>

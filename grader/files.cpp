@@ -1,4 +1,4 @@
-#include "files.h"
+#include "grader/files.h"
 
 #include <cerrno>
 #include <cstdlib>

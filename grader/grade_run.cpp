@@ -8,11 +8,11 @@
 // tree, the contestant's own user, no keyring, an empty environment; afterwards every
 // process of the test killed, its SysV IPC objects removed and its groups and disk
 // thrown away.
-#include "files.h"
-#include "groups.h"
-#include "processes.h"
-#include "protocol.h"
-#include "child.h"
+#include "grader/files.h"
+#include "grader/groups.h"
+#include "grader/processes.h"
+#include "grader/protocol.h"
+#include "spawn/child.h"
 
 #include <algorithm>
 #include <cerrno>

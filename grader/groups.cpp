@@ -1,4 +1,4 @@
-#include "groups.h"
+#include "grader/groups.h"
 
 #include <algorithm>
 #include <cerrno>

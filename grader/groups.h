@@ -2,7 +2,7 @@
 // (grade makes and removes it), one per test inside it (grade-run makes and removes
 // it), for memory, process count and CPU time of the test's whole process tree.
 #pragma once
-#include "protocol.h"
+#include "grader/protocol.h"
 
 #include <cstdint>
 #include <string>

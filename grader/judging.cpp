@@ -1,8 +1,8 @@
-#include "judging.h"
+#include "grader/judging.h"
 
-#include "files.h"
-#include "child.h"
-#include "decide.h"
+#include "grader/files.h"
+#include "spawn/child.h"
+#include "grader/decide.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // One test from start to verdict: the contestant's run, its output judged by our
 // checker in the results folder, and the verdict from both.
 #pragma once
-#include "sandbox.h"
+#include "grader/sandbox.h"
 
 #include <string>
 

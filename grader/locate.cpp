@@ -1,4 +1,4 @@
-#include "locate.h"
+#include "grader/locate.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -1,13 +1,13 @@
 // grade: grades one submission on the whole test set with our checker.
-#include "compile.h"
-#include "contest.h"
-#include "files.h"
-#include "groups.h"
-#include "judging.h"
-#include "locate.h"
-#include "options.h"
-#include "results.h"
-#include "sandbox.h"
+#include "grader/compile.h"
+#include "grader/contest.h"
+#include "grader/files.h"
+#include "grader/groups.h"
+#include "grader/judging.h"
+#include "grader/locate.h"
+#include "grader/options.h"
+#include "grader/results.h"
+#include "grader/sandbox.h"
 
 #include <algorithm>
 #include <cerrno>

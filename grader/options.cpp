@@ -1,4 +1,4 @@
-#include "options.h"
+#include "grader/options.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "results.h"
+#include "grader/results.h"
 
-#include "files.h"
+#include "grader/files.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "roster.h"
+#include "grader/roster.h"
 
-#include "languages.h"
+#include "grader/languages.h"
 
 #include <algorithm>
 #include <cstdio>

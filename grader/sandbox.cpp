@@ -1,7 +1,7 @@
-#include "sandbox.h"
+#include "grader/sandbox.h"
 
-#include "processes.h"
-#include "child.h"
+#include "grader/processes.h"
+#include "spawn/child.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // one bubblewrap sandbox when it can be had (or, with --no-sandbox, on the host),
 // under the grading's own user and control groups.
 #pragma once
-#include "protocol.h"
+#include "grader/protocol.h"
 
 #include <string>
 #include <sys/types.h>

@@ -1,4 +1,4 @@
-#include "standings.h"
+#include "grader/standings.h"
 
 #include <algorithm>
 #include <cstdio>

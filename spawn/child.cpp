@@ -1,4 +1,4 @@
-#include "child.h"
+#include "spawn/child.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 // The verdict of one test from what was measured and what the checker said: every
 // path of the decision, without a process.
-#include "protocol.h"
-#include "decide.h"
+#include "grader/protocol.h"
+#include "grader/decide.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

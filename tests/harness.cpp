@@ -1,6 +1,6 @@
 #include "harness.h"
 
-#include "child.h"
+#include "spawn/child.h"
 
 #include <cerrno>
 #include <cstdio>

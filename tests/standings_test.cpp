@@ -1,8 +1,8 @@
 // What a contest publishes, from results made up here: who takes part, the ranking,
 // the CSV and the escaping of names. The whole command runs in contest_test.
 #include "harness.h"
-#include "roster.h"
-#include "standings.h"
+#include "grader/roster.h"
+#include "grader/standings.h"
 
 #include <sys/stat.h>
 

@@ -18,9 +18,10 @@ std::string trim(std::string s)
 }
 
 // What the sandbox and the limits say, before the checker counts; "" when the run was clean.
-std::string limit_verdict(bool reported, const run_report& m, const limits& lim, const output_seen& out,
+std::string limit_verdict(bool reported, const run_report& m, const run_limits& held, const output_seen& out,
                           std::string& message)
 {
+    const limits& lim = held.lim;
     char text[160];
     if (!reported) {
         message = "grade-run reported nothing";
@@ -39,8 +40,7 @@ std::string limit_verdict(bool reported, const run_report& m, const limits& lim,
     }
     // With a control group the kernel counts the limit's hits; with per-process limits
     // allocations fail at the address-space limit, so a run that fails near it is taken as over it.
-    bool near_limit = lim.groups == group_kind::none &&
-                      static_cast<double>(m.mem_kib) * 1024 >= 0.75 * static_cast<double>(lim.mem_bytes);
+    bool near_limit = near_memory_limit(m, held);
     // The kernel's OOM kill comes first: reclaim near the limit burns CPU time too.
     if (m.oom || (failed && near_limit)) {
         message = "memory " + std::to_string(m.mem_kib) + " KiB, limit " + std::to_string(lim.mem_bytes / 1024) +
@@ -86,18 +86,24 @@ checker_outcome read_checker(const checker_said& c, int k, std::string& message,
     return how;
 }
 
-bool output_counts(bool reported, const run_report& m, const limits& lim, const output_seen& out)
+bool near_memory_limit(const run_report& m, const run_limits& held)
 {
-    std::string ignored;
-    return out.present && limit_verdict(reported, m, lim, out, ignored).empty();
+    return held.groups == group_kind::none &&
+           static_cast<double>(m.mem_kib) * 1024 >= 0.75 * static_cast<double>(held.lim.mem_bytes);
 }
 
-verdict decide(int k, bool reported, const run_report& m, const limits& lim, const output_seen& out,
+bool output_counts(bool reported, const run_report& m, const run_limits& held, const output_seen& out)
+{
+    std::string ignored;
+    return out.present && limit_verdict(reported, m, held, out, ignored).empty();
+}
+
+verdict decide(int k, bool reported, const run_report& m, const run_limits& held, const output_seen& out,
                const checker_said& c)
 {
     verdict v;
     std::string limit_message;
-    std::string limit = limit_verdict(reported, m, lim, out, limit_message);
+    std::string limit = limit_verdict(reported, m, held, out, limit_message);
     std::string message;
     int points = 0;
     checker_outcome how = read_checker(c, k, message, points);

@@ -161,8 +161,15 @@ bool install_filter(pid_t supervisor)
 #endif
 }
 
+// What grade said for every test: the limits, how we are wired in, and the program.
+struct serving {
+    limits lim;
+    run_setup setup;
+    char** program = nullptr;
+};
+
 struct child_plan {
-    const limits* lim;
+    const serving* sv;
     const test_group* group;
     const char* dir;        // where a held child goes once released
     char why[256];
@@ -184,40 +191,40 @@ bool set_limit(int what, rlim_t value)
 const char* join_groups(void* arg)
 {
     auto* plan = static_cast<child_plan*>(arg);
-    return plan->lim->groups != group_kind::none ? join_test_group(*plan->group) : nullptr;
+    return plan->sv->setup.groups != group_kind::none ? join_test_group(*plan->group) : nullptr;
 }
 
 // The steps after the groups, just before exec.
 const char* limit_contestant(child_plan* plan)
 {
-    const limits& lim = *plan->lim;
+    const serving& sv = *plan->sv;
     auto stop = [plan](const char* step) {
         std::snprintf(plan->why, sizeof plan->why, "%s: %s", step, std::strerror(errno));
         return plan->why;
     };
     // With a group its time is the limit and this a backstop; without, this is the limit.
-    rlim_t cpu_s = static_cast<rlim_t>((lim.cpu_ms + 999) / 1000) + (lim.groups != group_kind::none ? 1 : 0);
+    rlim_t cpu_s = static_cast<rlim_t>((sv.lim.cpu_ms + 999) / 1000) + (sv.setup.groups != group_kind::none ? 1 : 0);
     struct rlimit cpu = {cpu_s, cpu_s + 1};
     if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
         return stop("setrlimit CPU");
-    if (!set_limit(RLIMIT_FSIZE, lim.fsize_bytes))
+    if (!set_limit(RLIMIT_FSIZE, sv.lim.fsize_bytes))
         return stop("setrlimit FSIZE");
     if (!set_limit(RLIMIT_CORE, 0))
         return stop("setrlimit CORE");
-    if (!set_limit(RLIMIT_STACK, lim.mem_bytes))
+    if (!set_limit(RLIMIT_STACK, sv.lim.mem_bytes))
         return stop("setrlimit STACK");
     if (!set_limit(RLIMIT_MSGQUEUE, 0))
         return stop("setrlimit MSGQUEUE");
-    if (lim.groups == group_kind::none) {
+    if (sv.setup.groups == group_kind::none) {
         // no group counts the tree: the user's processes counted
-        if (!set_limit(RLIMIT_NPROC, static_cast<rlim_t>(lim.pids + (lim.uid < 0 ? own_processes : 0))))
+        if (!set_limit(RLIMIT_NPROC, static_cast<rlim_t>(sv.lim.pids + (sv.setup.uid < 0 ? own_processes : 0))))
             return stop("setrlimit NPROC");
-    } else if (lim.uid >= 0 && !set_limit(RLIMIT_NPROC, static_cast<rlim_t>(lim.pids))) {
+    } else if (sv.setup.uid >= 0 && !set_limit(RLIMIT_NPROC, static_cast<rlim_t>(sv.lim.pids))) {
         // a backstop, where the user is the grading's alone
         return stop("setrlimit NPROC");
     }
-    if (lim.uid >= 0) {
-        auto id = static_cast<uid_t>(lim.uid);
+    if (sv.setup.uid >= 0) {
+        auto id = static_cast<uid_t>(sv.setup.uid);
         if (::setgroups(0, nullptr) != 0)
             return stop("setgroups");
         if (::setresgid(id, id, id) != 0)
@@ -232,7 +239,7 @@ const char* limit_contestant(child_plan* plan)
         return stop("seccomp");
     // Last, as nothing of ours may need memory after it: each process under the memory
     // limit where no group counts the tree.
-    if (lim.groups == group_kind::none && !set_limit(RLIMIT_AS, lim.mem_bytes))
+    if (sv.setup.groups == group_kind::none && !set_limit(RLIMIT_AS, sv.lim.mem_bytes))
         return stop("setrlimit AS");
     return nullptr;
 }
@@ -280,13 +287,13 @@ void clear_sandbox()
 // Removes the SysV IPC objects and POSIX shared memory of the contestant's user (in
 // a sandbox: all of them), so that none carries memory or data into the next test.
 // (POSIX message queues cannot be made: RLIMIT_MSGQUEUE is 0.)
-void remove_ipc(const limits& lim)
+void remove_ipc(const serving& sv)
 {
     const std::string shm = "/dev/shm";
     for (const std::string& name : folder_entries(shm)) {
         struct stat st;
         std::string path = shm + "/" + name;
-        if (::lstat(path.c_str(), &st) == 0 && (lim.box != 0 || (lim.uid >= 0 && st.st_uid == lim.uid)))
+        if (::lstat(path.c_str(), &st) == 0 && (sv.setup.own_sandbox || (sv.setup.uid >= 0 && st.st_uid == sv.setup.uid)))
             remove_tree(path);
     }
     struct kind {
@@ -319,7 +326,7 @@ void remove_ipc(const limits& lim)
             }
             // the second column is the id; the owner and the creator follow at uid_column and +2
             long owner = column[k.uid_column], creator = column[k.uid_column + 2];
-            if (got > k.uid_column + 2 && (lim.box != 0 || owner == lim.uid || creator == lim.uid))
+            if (got > k.uid_column + 2 && (sv.setup.own_sandbox || owner == sv.setup.uid || creator == sv.setup.uid))
                 k.remove(static_cast<int>(column[1]));
         }
         std::fclose(f);
@@ -378,11 +385,11 @@ ssize_t take(int fd, std::string& kept)
 // at a limit. Meanwhile it reads the standard output and error (streams[0] and [1],
 // -1 once closed), so that the program never blocks on them. A test that runs
 // ahead_us has meanwhile called once.
-int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_t start, run_report& r,
+int supervise(pid_t pid, const serving& sv, const test_group& group, std::int64_t start, run_report& r,
               struct rusage& usage, int streams[2], const std::function<void()>& meanwhile)
 {
     bool ahead_done = false;
-    bool grouped = lim.groups != group_kind::none;
+    bool grouped = sv.setup.groups != group_kind::none;
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     std::string* kept[2] = {&r.out, &r.err};
     int status = 0;
@@ -411,10 +418,10 @@ int supervise(pid_t pid, const limits& lim, const test_group& group, std::int64_
                 streams[i] = -1;
         }
         bool over = false;
-        if (!r.cpu_over && grouped && group_cpu_us(group) > lim.cpu_ms * 1000)
+        if (!r.cpu_over && grouped && group_cpu_us(group) > sv.lim.cpu_ms * 1000)
             over = r.cpu_over = true;
         std::int64_t ran = now_us() - start;
-        if (!r.wall_over && ran > lim.wall_ms * 1000)
+        if (!r.wall_over && ran > sv.lim.wall_ms * 1000)
             over = r.wall_over = true;
         if (!ahead_done && !main_ended && ran >= ahead_us && meanwhile) {
             ahead_done = true;
@@ -457,9 +464,9 @@ void close_pipes(test_place& p)
 // (with the place's fault) when the pipes cannot be had.
 // Without dir, the child is held while another test runs: it goes to the scratch
 // folder, and takes its user and limits, once released.
-bool set_up_contestant(const limits& lim, test_place& p, const std::string* dir, child_setup& setup)
+bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir, child_setup& setup)
 {
-    p.plan = child_plan{&lim, &p.group, lim.scratch.c_str(), {}};
+    p.plan = child_plan{&sv, &p.group, sv.setup.scratch.c_str(), {}};
     setup.own_group = true;
     setup.dir = dir != nullptr ? dir->c_str() : nullptr;
     setup.env = contestant_env;
@@ -489,69 +496,69 @@ void keep_reading_ends(test_place& p)
 
 // Where the work folder is known ahead (a tmpfs of the test's own), so is everything
 // the program needs but its input: its groups and its process, held before exec.
-bool disk_ahead(const limits& lim)
+bool disk_ahead(const serving& sv)
 {
-    return !lim.scratch.empty() && (lim.wipe != 0 || lim.disk_bytes > 0);
+    return sv.setup.disk != work_disk::folder;
 }
 
 // Made during the previous test (beside), or once it is gone with the disk ready.
-void prepare_place(const limits& lim, char** program, int number, test_place& p, bool beside)
+void prepare_place(const serving& sv, int number, test_place& p, bool beside)
 {
     p.prepared = true;
-    if (lim.groups != group_kind::none) {
+    if (sv.setup.groups != group_kind::none) {
         std::string why;
-        p.grouped = make_test_group(lim, "test" + std::to_string(number), p.group, why);
+        p.grouped = make_test_group(sv.lim, sv.setup, "test" + std::to_string(number), p.group, why);
         if (!p.grouped && p.fault.empty())
             p.fault = why;
     }
-    if (disk_ahead(lim) && p.fault.empty() && (beside || p.mounted)) {
+    if (disk_ahead(sv) && p.fault.empty() && (beside || p.mounted)) {
         child_setup setup;
-        if (set_up_contestant(lim, p, beside ? nullptr : &lim.scratch, setup))
-            p.contestant = hold_program(setup, program);
+        if (set_up_contestant(sv, p, beside ? nullptr : &sv.setup.scratch, setup))
+            p.contestant = hold_program(setup, sv.program);
         keep_reading_ends(p);
     }
 }
 
 // The test's private disk, once the previous test's is gone.
-void mount_place(const limits& lim, test_place& p)
+void mount_place(const serving& sv, test_place& p)
 {
-    if (lim.wipe != 0 && !lim.scratch.empty()) {
+    if (sv.setup.disk == work_disk::shared_tmpfs) {
         p.mounted = true;       // the sandbox's own tmpfs, emptied after each test
-    } else if (lim.disk_bytes > 0 && !lim.scratch.empty()) {
+    } else if (sv.setup.disk == work_disk::tmpfs_per_test) {
         char opts[160];
         std::snprintf(opts, sizeof opts, "size=%llu,nr_inodes=%llu,mode=0755,uid=%lld,gid=%lld",
-                      static_cast<unsigned long long>(lim.disk_bytes), static_cast<unsigned long long>(lim.inodes),
-                      static_cast<long long>(lim.uid >= 0 ? lim.uid : ::getuid()),
-                      static_cast<long long>(lim.uid >= 0 ? lim.uid : ::getgid()));
+                      static_cast<unsigned long long>(sv.lim.disk_bytes), static_cast<unsigned long long>(sv.lim.inodes),
+                      static_cast<long long>(sv.setup.uid >= 0 ? sv.setup.uid : ::getuid()),
+                      static_cast<long long>(sv.setup.uid >= 0 ? sv.setup.uid : ::getgid()));
         // on a mount point of its own, never on a folder grade made: a folder that
         // has been a mount point costs milliseconds to remove
-        if (::mount("grade-work", lim.scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opts) != 0) {
-            p.fault = failed("cannot mount the test's tmpfs on " + lim.scratch);
+        if (::mount("grade-work", sv.setup.scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opts) != 0) {
+            p.fault = failed("cannot mount the test's tmpfs on " + sv.setup.scratch);
             return;
         }
         p.mounted = true;
     }
 }
 
-void make_place(const limits& lim, char** program, int number, test_place& p)
+void make_place(const serving& sv, int number, test_place& p)
 {
-    mount_place(lim, p);
+    mount_place(sv, p);
     if (!p.prepared)
-        prepare_place(lim, program, number, p, false);
+        prepare_place(sv, number, p, false);
 }
 
-void clear_place(const limits& lim, test_place& p, std::string& fault)
+void clear_place(const serving& sv, test_place& p, std::string& fault)
 {
     drop(p.contestant);
     close_pipes(p);
     if (p.grouped)
         kill_test_group(p.group);
-    remove_ipc(lim);
-    if (p.mounted && lim.wipe != 0) {
-        for (const std::string& name : folder_entries(lim.scratch))
-            if (!remove_tree(lim.scratch + "/" + name) && fault.empty())
+    remove_ipc(sv);
+    if (p.mounted && sv.setup.disk == work_disk::shared_tmpfs) {
+        for (const std::string& name : folder_entries(sv.setup.scratch))
+            if (!remove_tree(sv.setup.scratch + "/" + name) && fault.empty())
                 fault = failed("cannot empty the work folder");
-    } else if (p.mounted && ::umount2(lim.scratch.c_str(), MNT_DETACH) != 0 && fault.empty()) {
+    } else if (p.mounted && ::umount2(sv.setup.scratch.c_str(), MNT_DETACH) != 0 && fault.empty()) {
         fault = failed("cannot unmount the test's tmpfs");
     }
     std::string why;
@@ -562,7 +569,7 @@ void clear_place(const limits& lim, test_place& p, std::string& fault)
 
 // Runs the program once in place p for the test whose input lies in dir, and leaves
 // its output there; meanwhile is the supervisor's to call during a long run.
-run_report run_one(const limits& lim, char** program, test_place& p, const std::string& dir, const std::string& key,
+run_report run_one(const serving& sv, test_place& p, const std::string& dir, const std::string& key,
                    const std::function<void()>& meanwhile)
 {
     run_report r;
@@ -570,12 +577,12 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
     r.fault = p.fault;
     std::string input, output;
     std::string in_path = dir + "/duodigit.in", out_path = dir + "/duodigit.out";
-    std::string run_dir = p.mounted ? lim.scratch : dir;
+    std::string run_dir = p.mounted ? sv.setup.scratch : dir;
     std::string run_in = run_dir + "/duodigit.in", run_out = run_dir + "/duodigit.out";
     // Without a private disk the folder is used as it is (a compiler's build folder).
     if (r.fault.empty() && p.mounted && !read_output(in_path, input, 1 << 20))
         r.fault = failed("cannot read " + in_path);
-    if (r.fault.empty() && p.mounted && !write_file(run_in, input, lim.uid))
+    if (r.fault.empty() && p.mounted && !write_file(run_in, input, sv.setup.uid))
         r.fault = failed("cannot write " + run_in);
     if (!r.fault.empty())
         return r;
@@ -583,18 +590,18 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
     const test_group& group = p.group;
     child_setup setup;
     bool held = p.contestant.pid > 0;
-    if (!held && !set_up_contestant(lim, p, &run_dir, setup)) {
+    if (!held && !set_up_contestant(sv, p, &run_dir, setup)) {
         r.fault = p.fault;
         return r;
     }
     // The clock starts at exec: joining the groups may wait for the kernel a while.
-    child_start started = held ? release(p.contestant) : start_program(setup, program);
+    child_start started = held ? release(p.contestant) : start_program(setup, sv.program);
     std::int64_t start = now_us();
     keep_reading_ends(p);
     struct rusage usage = {};
     int streams[2] = {p.out[0], p.err[0]};
     if (started.pid > 0)
-        r.status = supervise(started.pid, lim, group, start, r, usage, streams, meanwhile);
+        r.status = supervise(started.pid, sv, group, start, r, usage, streams, meanwhile);
     r.wall_us = now_us() - start;
     r.exec_errno = started.exec_errno;
     r.fault = started.fault;
@@ -603,12 +610,12 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         ::kill(-started.pid, SIGKILL);
     // Every process of the test is in its group, which it may not leave; without a
     // group, everything else in a sandbox of ours, or what has come to us, is the test's.
-    if (lim.groups != group_kind::none && !kill_test_group(group))
+    if (sv.setup.groups != group_kind::none && !kill_test_group(group))
         r.fault = "processes of the test survive SIGKILL";
-    if (lim.groups != group_kind::none)
+    if (sv.setup.groups != group_kind::none)
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
-    else if (lim.box != 0)
+    else if (sv.setup.own_sandbox)
         clear_sandbox();
     else
         kill_own_children(2000, 500000);
@@ -622,7 +629,7 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
         }
     }
     close_pipes(p);
-    if (lim.groups != group_kind::none) {
+    if (sv.setup.groups != group_kind::none) {
         std::int64_t cpu = group_cpu_us(group);
         bool killed = false, hit = false;
         group_memory(group, r.mem_kib, killed, hit);
@@ -636,8 +643,8 @@ run_report run_one(const limits& lim, char** program, test_place& p, const std::
                    usage.ru_stime.tv_usec;
         r.mem_kib = usage.ru_maxrss;
     }
-    r.cpu_over = r.cpu_over || r.cpu_us > lim.cpu_ms * 1000;
-    if (p.mounted && r.fault.empty() && read_output(run_out, output, lim.fsize_bytes) &&
+    r.cpu_over = r.cpu_over || r.cpu_us > sv.lim.cpu_ms * 1000;
+    if (p.mounted && r.fault.empty() && read_output(run_out, output, sv.lim.fsize_bytes) &&
         !write_file(out_path, output, -1))
         r.fault = failed("cannot keep " + out_path);
     return r;
@@ -656,12 +663,12 @@ bool write_all(int fd, const std::string& bytes)
     return true;
 }
 
-void serve(const limits& lim, char** program)
+void serve(const serving& sv)
 {
     std::string pending;
     char block[512];
     test_place place, next;
-    make_place(lim, program, 0, place);
+    make_place(sv, 0, place);
     for (int number = 0;; ++number) {
         std::size_t eol;
         while ((eol = pending.find('\n')) == std::string::npos) {
@@ -670,8 +677,8 @@ void serve(const limits& lim, char** program)
                 continue;
             if (got <= 0) {
                 std::string ignored;
-                clear_place(lim, place, ignored);
-                clear_place(lim, next, ignored);
+                clear_place(sv, place, ignored);
+                clear_place(sv, next, ignored);
                 return;
             }
             pending.append(block, static_cast<std::size_t>(got));
@@ -682,11 +689,11 @@ void serve(const limits& lim, char** program)
         if (!parse_command(line, dir, key))
             r.fault = "bad command: " + line;
         else
-            r = run_one(lim, program, place, dir, key,
+            r = run_one(sv, place, dir, key,
                         [&] {
                             // without groups the test's end kills every other process of ours
-                            if (lim.groups != group_kind::none && disk_ahead(lim))
-                                prepare_place(lim, program, number + 1, next, true);
+                            if (sv.setup.groups != group_kind::none && disk_ahead(sv))
+                                prepare_place(sv, number + 1, next, true);
                         });
         std::string report = stream_header(r.key.empty() ? "-" : r.key, "stdout", r.out.size()) + r.out +
                              stream_header(r.key.empty() ? "-" : r.key, "stderr", r.err.size()) + r.err +
@@ -695,10 +702,10 @@ void serve(const limits& lim, char** program)
             return;
         // a place that could not be cleared is the next test's fault to report
         std::string left;
-        clear_place(lim, place, left);
+        clear_place(sv, place, left);
         place = std::move(next);
         next = test_place{};
-        make_place(lim, program, number + 1, place);
+        make_place(sv, number + 1, place);
         if (!left.empty())
             place.fault = "after the previous test: " + left;
     }
@@ -718,8 +725,8 @@ int main(int argc, char** argv)
         return 0;
     if (argc < 3 || std::strcmp(argv[1], "--serve") != 0)
         usage();
-    limits lim;
-    int taken = parse_limit_words(argc - 2, argv + 2, lim);
+    serving sv;
+    int taken = parse_run_words(argc - 2, argv + 2, sv.lim, sv.setup);
     if (taken < 0 || 2 + taken + 1 >= argc)
         usage();
     if (::fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(command_fd, F_SETFD, FD_CLOEXEC) != 0)
@@ -729,6 +736,7 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     std::signal(SIGPIPE, SIG_IGN);
-    serve(lim, argv + 2 + taken + 1);
+    sv.program = argv + 2 + taken + 1;
+    serve(sv);
     return 0;
 }

@@ -286,7 +286,7 @@ bool find_own_groups(group_kind& kind, std::string& memory, std::string& pids, s
 }
 
 bool make_grading_groups(group_kind kind, const std::string& memory, const std::string& pids,
-                         const std::string& cpu, const std::string& name, limits& lim, std::string& why)
+                         const std::string& cpu, const std::string& name, run_setup& setup, std::string& why)
 {
     std::vector<std::string> made;
     for (const std::string& base : kind == group_kind::v1 ? std::vector<std::string>{memory, pids, cpu}
@@ -309,10 +309,10 @@ bool make_grading_groups(group_kind kind, const std::string& memory, const std::
                 return false;
             }
     }
-    lim.groups = kind;
-    lim.memory_group = made[0];
-    lim.pids_group = kind == group_kind::v1 ? made[1] : made[0];
-    lim.cpu_group = kind == group_kind::v1 ? made[2] : made[0];
+    setup.groups = kind;
+    setup.memory_group = made[0];
+    setup.pids_group = kind == group_kind::v1 ? made[1] : made[0];
+    setup.cpu_group = kind == group_kind::v1 ? made[2] : made[0];
     return true;
 }
 
@@ -321,13 +321,14 @@ void remove_group_tree(const char* dir)
     remove_tree_at(dir, 0);
 }
 
-bool make_test_group(const limits& lim, const std::string& name, test_group& g, std::string& why)
+bool make_test_group(const limits& lim, const run_setup& setup, const std::string& name, test_group& g,
+                     std::string& why)
 {
     g = test_group{};
-    g.kind = lim.groups;
-    g.memory = lim.memory_group + "/" + name;
-    g.pids = lim.pids_group + "/" + name;
-    g.cpu = lim.cpu_group + "/" + name;
+    g.kind = setup.groups;
+    g.memory = setup.memory_group + "/" + name;
+    g.pids = setup.pids_group + "/" + name;
+    g.cpu = setup.cpu_group + "/" + name;
     std::vector<std::string> dirs = {g.memory};
     if (g.kind == group_kind::v1)
         dirs.insert(dirs.end(), {g.pids, g.cpu});

@@ -100,15 +100,15 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     r.stderr_line = first_line(m.err, stderr_line_bytes);
     std::string answer;
     output_seen out;
-    out.present = read_whole(work + "/duodigit.out", answer, g.lim.fsize_bytes);
+    out.present = read_whole(work + "/duodigit.out", answer, g.held.lim.fsize_bytes);
     out.bytes = answer.size();
     if (!remove_tree(work) && m.fault.empty())
         m.fault = "cannot remove the work folder " + work;
 
     // The checker records every test in the report files; a run stopped by a
     // limit is recorded as giving no output.
-    checker_said said = check(g, k, in, ok, output_counts(true, m, g.lim, out) ? &answer : nullptr);
-    verdict v = decide(k, true, m, g.lim, out, said);
+    checker_said said = check(g, k, in, ok, output_counts(true, m, g.held, out) ? &answer : nullptr);
+    verdict v = decide(k, true, m, g.held, out, said);
     r.verdict = v.name;
     r.points = v.points;
     r.message = v.message;

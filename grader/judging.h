@@ -1,6 +1,7 @@
 // One test from start to verdict: the contestant's run, its output judged by our
 // checker in the results folder, and the verdict from both.
 #pragma once
+#include "grader/decide.h"
 #include "grader/sandbox.h"
 
 #include <string>
@@ -20,7 +21,7 @@ struct grading {
     std::string checker;         // our checker program
     std::string tests;           // the test set's folder
     std::string out_dir;         // where PUNCTAJ.TXT and Borderou.rez build up
-    limits lim;
+    run_limits held;             // the limits of each test, and how they held
 };
 
 // Grades test k; false, with why, when the test cannot even be set up.

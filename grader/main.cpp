@@ -2,6 +2,7 @@
 #include "grader/compile.h"
 #include "grader/contest.h"
 #include "grader/files.h"
+#include "grader/grading.h"
 #include "grader/groups.h"
 #include "grader/judging.h"
 #include "grader/locate.h"
@@ -169,26 +170,24 @@ int main(int argc, char** argv)
                      why.c_str());
 
     bool root = ::geteuid() == 0;
+    run_setup setup;
     std::string group_name = "duodigit-grade-" + std::to_string(::getpid());
     if (root) {
         long uid = lock_user_slot(std::lround(opts.first_uid), why);
         if (uid < 0)
             give_up(why);
-        lim.uid = uid;
+        setup.uid = uid;
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
     }
-    // Only root mounts each test's tmpfs; bwrap makes one for a grading that is not
-    // root's; without both the work folder is a plain folder, removed whole.
-    if (!root && iso == isolation::none)
-        lim.disk_bytes = 0;
+    setup.disk = choose_work_disk(root, iso, lim.disk_bytes);
 
     group_kind kind = group_kind::none;
     std::string memory, pids, cpu;
     if (find_own_groups(kind, memory, pids, cpu, why) &&
-        make_grading_groups(kind, memory, pids, cpu, group_name, lim, why)) {
-        grading_groups = {lim.memory_group};
+        make_grading_groups(kind, memory, pids, cpu, group_name, setup, why)) {
+        grading_groups = {setup.memory_group};
         if (kind == group_kind::v1)
-            grading_groups.insert(grading_groups.end(), {lim.pids_group, lim.cpu_group});
+            grading_groups.insert(grading_groups.end(), {setup.pids_group, setup.cpu_group});
     } else {
         std::fprintf(stderr, "grade: warning: %s; limits hold per process\n", why.c_str());
     }
@@ -211,9 +210,9 @@ int main(int argc, char** argv)
     base = absolute(base);
     work_base = base;
     ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
-    if (lim.disk_bytes > 0 && root) {
-        lim.scratch = base + "/test";
-        if (::mkdir(lim.scratch.c_str(), 0755) != 0)
+    if (setup.disk == work_disk::tmpfs_per_test) {
+        setup.scratch = base + "/test";
+        if (::mkdir(setup.scratch.c_str(), 0755) != 0)
             give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
     }
 
@@ -233,10 +232,8 @@ int main(int argc, char** argv)
         compile_lim.wall_ms = std::max(compile_wall_ms, 2 * compile_lim.cpu_ms);
         compile_lim.mem_bytes = static_cast<std::uint64_t>(opts.compile_mem_mib * 1024 * 1024);
         compile_lim.fsize_bytes = compile_output;
-        compile_lim.disk_bytes = 0;     // the build folder itself, which outlives the run
-        compile_lim.scratch.clear();
         compiled c;
-        bool ran = compile(*lang, source, iso, runner, compile_lim, build_base, c, why);
+        bool ran = compile(*lang, source, iso, runner, compile_lim, setup, build_base, c, why);
         stop_if_asked();
         if (!ran)
             give_up(why, 1);
@@ -260,12 +257,13 @@ int main(int argc, char** argv)
         program[0] = copy;
     }
 
-    grading g = {checker, tests, out_dir, lim};
+    grading g = {checker, tests, out_dir, run_limits{lim, setup.groups}};
     box.iso = iso;
     box.runner = runner;
     box.base = base;
     box.program = program;
     box.lim = lim;
+    box.setup = setup;
 
     bool progress = ::isatty(2) != 0;
     bool grading_failed = false;
@@ -291,7 +289,7 @@ int main(int argc, char** argv)
         total += r.points;
     int max = 10 * static_cast<int>(results.size());
     const char* limit_kind = kind == group_kind::v1 ? "cgroup v1" : kind == group_kind::v2 ? "cgroup v2" : "per-process";
-    if (lim.groups == group_kind::none)
+    if (setup.groups == group_kind::none)
         limit_kind = "per-process";
     if (opts.json)
         print_json(results, total, max, iso, limit_kind, out_dir, build);

@@ -80,9 +80,9 @@ int join_and_end(void* arg)
 // starts takes that wait off the first test. Reaped once it has ended.
 pid_t warm_groups(const sandbox& box)
 {
-    if (box.lim.groups == group_kind::none)
+    if (box.setup.groups == group_kind::none)
         return -1;
-    std::string procs = box.lim.memory_group + "/cgroup.procs";
+    std::string procs = box.setup.memory_group + "/cgroup.procs";
     child_setup setup;
     return start_function(setup, join_and_end, procs.data()).pid;
 }
@@ -104,7 +104,7 @@ bool start_sandbox(sandbox& box, std::string& why)
         ::close(to_box[1]);
         return false;
     }
-    limits lim = box.lim;
+    run_setup wired = box.setup;
     std::vector<std::string> words;
     std::string program = box.program.empty() ? "" : box.program[0], runner = box.runner;
     if (box.iso == isolation::bubblewrap) {
@@ -113,17 +113,13 @@ bool start_sandbox(sandbox& box, std::string& why)
         if (!program.empty())
             words.insert(words.end(), {"--ro-bind", program, box_program});
         words.insert(words.end(), {"--bind", box.base, box_work});
-        if (lim.disk_bytes > 0 && ::geteuid() != 0) {
-            // grade-run may not mount in bwrap's user namespace: one tmpfs of bwrap's
-            // serves every test and is emptied after each
-            words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(lim.disk_bytes), "--tmpfs",
+        if (wired.disk == work_disk::shared_tmpfs)
+            words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(box.lim.disk_bytes), "--tmpfs",
                                        box_scratch});
-            lim.wipe = 1;
-        } else {
+        else
             words.insert(words.end(), {"--perms", "0755", "--dir", box_scratch});
-        }
-        if (lim.disk_bytes > 0)
-            lim.scratch = box_scratch;
+        if (wired.disk != work_disk::folder)
+            wired.scratch = box_scratch;
         // bwrap would make the folders above a file for root alone
         std::vector<std::string> made;
         for (const std::string& file : box.binds) {
@@ -136,28 +132,28 @@ bool start_sandbox(sandbox& box, std::string& why)
             }
             words.insert(words.end(), {"--ro-bind-try", file, file});
         }
-        if (lim.groups != group_kind::none) {
+        if (wired.groups != group_kind::none) {
             // the test's groups are grade-run's to make: the contestant may not pass
             words.insert(words.end(), {"--perms", "0700", "--dir", box_groups});
             std::vector<std::pair<std::string*, std::string>> groups = {
-                {&lim.memory_group, "memory"}, {&lim.pids_group, "pids"}, {&lim.cpu_group, "cpu"}};
-            if (lim.groups == group_kind::v2)
+                {&wired.memory_group, "memory"}, {&wired.pids_group, "pids"}, {&wired.cpu_group, "cpu"}};
+            if (wired.groups == group_kind::v2)
                 groups.resize(1);
             for (auto& [dir, name] : groups) {
                 words.insert(words.end(), {"--bind", *dir, box_groups + "/" + name});
                 *dir = box_groups + "/" + name;
             }
-            if (lim.groups == group_kind::v2)
-                lim.pids_group = lim.cpu_group = lim.memory_group;
+            if (wired.groups == group_kind::v2)
+                wired.pids_group = wired.cpu_group = wired.memory_group;
         }
         words.push_back("--");
         if (!program.empty())
             program = box_program;
         runner = box_runner;
-        lim.box = 1;
+        wired.own_sandbox = true;
     }
     words.insert(words.end(), {runner, "--serve"});
-    for (const std::string& w : limit_words(lim))
+    for (const std::string& w : run_words(box.lim, wired))
         words.push_back(w);
     words.push_back("--");
     words.insert(words.end(), box.interpreter.begin(), box.interpreter.end());

@@ -19,6 +19,7 @@ struct sandbox {
     std::vector<std::string> interpreter;   // words before it, from the sandbox's /usr
     std::vector<std::string> binds;     // host files shown read-only at the same path (a compiler's)
     limits lim{};
+    run_setup setup{};                  // as grade sees it; start_sandbox makes the sandbox's view
     pid_t pid = -1;                     // the running grade-run (or bwrap), if any
     int commands = -1, reports = -1;    // pipes to and from grade-run
     std::string pending;                // report text read past the last line

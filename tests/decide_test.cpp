@@ -17,7 +17,7 @@ struct verdict_case {
     const char* name;
     bool reported;
     run_report m;
-    limits lim;
+    run_limits lim;
     output_seen out;
     checker_said c;
     const char* verdict;
@@ -25,9 +25,9 @@ struct verdict_case {
     const char* message_holds;
 };
 
-limits with_groups()
+run_limits with_groups()
 {
-    limits l;
+    run_limits l;
     l.groups = group_kind::v1;
     return l;
 }
@@ -77,7 +77,7 @@ const verdict_case cases[] = {
      some, full, "memory limit", 0, ""},
     {"near the limit is no verdict with groups", true, ran(exited(1), 1000, 250000), with_groups(), {}, none,
      "run-time error", 0, "exit code 1"},
-    {"near the limit per process", true, ran(exited(1), 1000, 250000), limits{}, {}, none, "memory limit", 0, ""},
+    {"near the limit per process", true, ran(exited(1), 1000, 250000), run_limits{}, {}, none, "memory limit", 0, ""},
     {"signal", true, ran(SIGSEGV), with_groups(), some, none, "run-time error", 0, "signal 11"},
     {"exit code", true, ran(exited(3)), with_groups(), some, none, "run-time error", 0, "exit code 3"},
     {"cannot start", true, with(ran(0), [](run_report& m) { m.exec_errno = ENOENT; }), with_groups(), {}, none,
@@ -143,23 +143,29 @@ TEST(Protocol, ReportLineRoundTripsAndKeepsItsKey)
 
 TEST(Protocol, LimitsAsWordsRoundTrip)
 {
-    limits l = with_groups();
+    limits l;
     l.cpu_ms = 1500;
     l.mem_bytes = 3ull << 30;
-    l.uid = 60007;
-    l.memory_group = "/sys/fs/cgroup/memory/a b";
-    std::vector<std::string> words = limit_words(l);
+    run_setup s;
+    s.groups = group_kind::v1;
+    s.uid = 60007;
+    s.memory_group = "/sys/fs/cgroup/memory/a b";
+    s.disk = work_disk::shared_tmpfs;
+    std::vector<std::string> words = run_words(l, s);
     words.push_back("--");
     std::vector<char*> argv;
     for (auto& w : words)
         argv.push_back(w.data());
     limits back;
-    EXPECT_EQ(parse_limit_words(static_cast<int>(argv.size()), argv.data(), back), static_cast<int>(words.size()) - 1);
+    run_setup back_setup;
+    EXPECT_EQ(parse_run_words(static_cast<int>(argv.size()), argv.data(), back, back_setup),
+              static_cast<int>(words.size()) - 1);
     EXPECT_EQ(back.cpu_ms, 1500);
     EXPECT_EQ(back.mem_bytes, 3ull << 30);
-    EXPECT_EQ(back.uid, 60007);
-    EXPECT_EQ(back.groups, group_kind::v1);
-    EXPECT_EQ(back.memory_group, l.memory_group);
+    EXPECT_EQ(back_setup.uid, 60007);
+    EXPECT_EQ(back_setup.groups, group_kind::v1);
+    EXPECT_EQ(back_setup.memory_group, s.memory_group);
+    EXPECT_EQ(back_setup.disk, work_disk::shared_tmpfs);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "grader/groups.h"
 
+#include "grader/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -248,11 +250,6 @@ std::string own_folder(const std::vector<mount_entry>& mounts, const std::string
 bool usable(const std::string& dir)
 {
     return !dir.empty() && ::access(dir.c_str(), W_OK) == 0 && exists(dir + "/cgroup.procs");
-}
-
-std::string system_error(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
 }
 
 } // namespace

@@ -24,7 +24,8 @@ std::string limit_verdict(bool reported, const run_report& m, const run_limits& 
     const limits& lim = held.lim;
     char text[160];
     if (!reported) {
-        message = "grade-run reported nothing";
+        // why there is no report, when the sandbox knows: it never started, say
+        message = m.fault.empty() ? "grade-run reported nothing" : "sandbox: " + m.fault;
         return "grading failure";
     }
     if (!m.fault.empty()) {

@@ -41,7 +41,7 @@ struct verdict {
 // points of its verdict line.
 checker_outcome read_checker(const checker_said& c, int k, std::string& message, int& points);
 
-// reported: grade-run sent a report for this test at all.
+// reported: grade-run sent a report for this test at all; when not, m.fault may say why.
 verdict decide(int k, bool reported, const run_report& m, const run_limits& held, const output_seen& out,
                const checker_said& c);
 

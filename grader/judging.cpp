@@ -107,8 +107,8 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
 
     // The checker records every test in the report files; a run stopped by a
     // limit is recorded as giving no output.
-    checker_said said = check(g, k, in, ok, output_counts(true, m, g.held, out) ? &answer : nullptr);
-    verdict v = decide(k, true, m, g.held, out, said);
+    checker_said said = check(g, k, in, ok, output_counts(reported, m, g.held, out) ? &answer : nullptr);
+    verdict v = decide(k, reported, m, g.held, out, said);
     r.verdict = v.name;
     r.points = v.points;
     r.message = v.message;

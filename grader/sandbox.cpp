@@ -1,5 +1,6 @@
 #include "grader/sandbox.h"
 
+#include "grader/files.h"
 #include "grader/processes.h"
 #include "spawn/child.h"
 
@@ -97,9 +98,12 @@ void reap_warm(sandbox& box)
 bool start_sandbox(sandbox& box, std::string& why)
 {
     int to_box[2], from_box[2];
-    if (::pipe2(to_box, O_CLOEXEC) != 0)
+    if (::pipe2(to_box, O_CLOEXEC) != 0) {
+        why = system_error("cannot start grade-run: pipe");
         return false;
+    }
     if (::pipe2(from_box, O_CLOEXEC) != 0) {
+        why = system_error("cannot start grade-run: pipe");
         ::close(to_box[0]);
         ::close(to_box[1]);
         return false;

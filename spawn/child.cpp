@@ -179,14 +179,6 @@ child_start start(const child_setup& s, char* const* argv, int (*fn)(void*), voi
     return pid < 0 ? r : await_start(pid, pipe_fds[0]);
 }
 
-} // namespace
-
-void give_fd(child_setup& s, int from, int to)
-{
-    if (s.fd_count < max_child_fds)
-        s.fds[s.fd_count++] = child_fd{from, to};
-}
-
 // Without steps of the caller's own, posix_spawn does the same set-up without copying
 // our memory: the grader starts its checker once a test.
 child_start spawn_plainly(const child_setup& s, char* const* argv)
@@ -220,11 +212,27 @@ child_start spawn_plainly(const child_setup& s, char* const* argv)
     int e = ::posix_spawn(&pid, argv[0], &actions, &attr, argv, s.env != nullptr ? s.env : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (e == 0)
+    if (e == 0) {
         r.pid = pid;
+        return r;
+    }
+    // posix_spawn says only the errno of the step that failed: a set-up step that
+    // fails again now is ours, not the program's
+    if (::access("/dev/null", R_OK | W_OK) != 0)
+        r.fault = std::string("/dev/null: ") + std::strerror(errno);
+    else if (s.dir != nullptr && ::access(s.dir, X_OK) != 0)
+        r.fault = std::string("chdir: ") + std::strerror(errno);
     else
         r.exec_errno = e;
     return r;
+}
+
+} // namespace
+
+void give_fd(child_setup& s, int from, int to)
+{
+    if (s.fd_count < max_child_fds)
+        s.fds[s.fd_count++] = child_fd{from, to};
 }
 
 child_start start_program(const child_setup& s, char* const* argv)

@@ -88,6 +88,8 @@ const verdict_case cases[] = {
      with(ran(exited(0)), [](run_report& m) { m.fault = "setuid: Operation not permitted"; }), with_groups(), some,
      none, "grading failure", 0, "sandbox: setuid"},
     {"no report", false, ran(exited(0)), with_groups(), some, none, "grading failure", 0, "reported nothing"},
+    {"no report, and why", false, with(ran(exited(0)), [](run_report& m) { m.fault = "cannot start grade-run: pipe"; }),
+     with_groups(), some, none, "grading failure", 0, "sandbox: cannot start grade-run: pipe"},
     {"checker fails", true, ran(exited(0)), with_groups(), some, broken, "grading failure", 0, "exit code 2"},
     {"checker fails after a limit", true, ran(SIGSEGV), with_groups(), {}, broken, "grading failure", 0, ""},
     {"checker line of another test", true, ran(exited(0)), with_groups(), some, {0, "Test 4 puncte 10 puncte\r\n"},

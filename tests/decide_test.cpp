@@ -57,33 +57,33 @@ const output_seen some = {true, 8};
 
 const verdict_case cases[] = {
     {"accepted", true, ran(exited(0)), with_groups(), some, full, "accepted", 10, "puncte"},
-    {"partial", true, ran(exited(0)), with_groups(), some, half, "partial", 5, ""},
+    {"partial", true, ran(exited(0)), with_groups(), some, half, "partial", 5, "puncte"},
     {"wrong", true, ran(exited(0)), with_groups(), some, differs, "wrong", 0, "Valori diferite"},
     {"no output", true, ran(exited(0)), with_groups(), {}, none, "no output", 0, "absent"},
     {"malformed", true, ran(exited(0)), with_groups(), some, bad_token, "malformed output", 0, "106"},
     {"cpu over the group's limit", true, with(ran(exited(0), 1500000), [](run_report& m) { m.cpu_over = true; }),
      with_groups(), some, none, "time limit", 0, "CPU 1.50 s"},
-    {"cpu counted above the limit", true, ran(exited(0), 1000001), with_groups(), some, full, "time limit", 0, ""},
-    {"SIGXCPU backstop", true, ran(SIGXCPU, 10), with_groups(), {}, none, "time limit", 0, ""},
+    {"cpu counted above the limit", true, ran(exited(0), 1000001), with_groups(), some, full, "time limit", 0, "CPU 1.00 s, limit 1.00 s"},
+    {"SIGXCPU backstop", true, ran(SIGXCPU, 10), with_groups(), {}, none, "time limit", 0, "limit 1.00 s"},
     {"wall", true, with(ran(SIGKILL), [](run_report& m) { m.wall_over = true; }), with_groups(), {}, none,
      "wall limit", 0, "3.00 s"},
-    {"output limit by signal", true, ran(SIGXFSZ), with_groups(), some, none, "output limit", 0, ""},
-    {"output limit by size", true, ran(exited(0)), with_groups(), {true, 1u << 20}, none, "output limit", 0, ""},
+    {"output limit by signal", true, ran(SIGXFSZ), with_groups(), some, none, "output limit", 0, "larger than 1048576 bytes"},
+    {"output limit by size", true, ran(exited(0)), with_groups(), {true, 1u << 20}, none, "output limit", 0, "larger than 1048576 bytes"},
     {"oom kill in the group", true, with(ran(SIGKILL, 1000, 262144), [](run_report& m) { m.oom = true; }),
      with_groups(), {}, none, "memory limit", 0, "262144 KiB"},
     {"oom while over the CPU limit", true, with(ran(SIGKILL, 1500000), [](run_report& m) { m.oom = m.cpu_over = true; }),
-     with_groups(), {}, none, "memory limit", 0, ""},
+     with_groups(), {}, none, "memory limit", 0, "memory 500 KiB"},
     {"oom even after a clean exit", true, with(ran(exited(0)), [](run_report& m) { m.oom = true; }), with_groups(),
-     some, full, "memory limit", 0, ""},
+     some, full, "memory limit", 0, "memory 500 KiB, limit 262144 KiB"},
     {"near the limit is no verdict with groups", true, ran(exited(1), 1000, 250000), with_groups(), {}, none,
      "run-time error", 0, "exit code 1"},
-    {"near the limit per process", true, ran(exited(1), 1000, 250000), run_limits{}, {}, none, "memory limit", 0, ""},
+    {"near the limit per process", true, ran(exited(1), 1000, 250000), run_limits{}, {}, none, "memory limit", 0, "250000 KiB"},
     {"signal", true, ran(SIGSEGV), with_groups(), some, none, "run-time error", 0, "signal 11"},
     {"exit code", true, ran(exited(3)), with_groups(), some, none, "run-time error", 0, "exit code 3"},
     {"cannot start", true, with(ran(0), [](run_report& m) { m.exec_errno = ENOENT; }), with_groups(), {}, none,
      "run-time error", 0, "cannot start"},
     {"cannot load within the limit", true, with(ran(0), [](run_report& m) { m.exec_errno = ENOMEM; }),
-     with_groups(), {}, none, "memory limit", 0, ""},
+     with_groups(), {}, none, "memory limit", 0, "cannot start"},
     {"sandbox fault is not the contestant's", true,
      with(ran(exited(0)), [](run_report& m) { m.fault = "setuid: Operation not permitted"; }), with_groups(), some,
      none, "grading failure", 0, "sandbox: setuid"},
@@ -91,15 +91,16 @@ const verdict_case cases[] = {
     {"no report, and why", false, with(ran(exited(0)), [](run_report& m) { m.fault = "cannot start grade-run: pipe"; }),
      with_groups(), some, none, "grading failure", 0, "sandbox: cannot start grade-run: pipe"},
     {"checker fails", true, ran(exited(0)), with_groups(), some, broken, "grading failure", 0, "exit code 2"},
-    {"checker fails after a limit", true, ran(SIGSEGV), with_groups(), {}, broken, "grading failure", 0, ""},
+    {"checker fails after a limit", true, ran(SIGSEGV), with_groups(), {}, broken, "grading failure", 0, "checker exit code 2"},
     {"checker line of another test", true, ran(exited(0)), with_groups(), some, {0, "Test 4 puncte 10 puncte\r\n"},
-     "grading failure", 0, ""},
+     "grading failure", 0, "Test 4"},
 };
 
 TEST(Verdict, FromMeasuresAndTheCheckersWord)
 {
     for (const verdict_case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_STRNE(c.message_holds, "") << "each row says what its message holds";
         verdict v = decide(3, c.reported, c.m, c.lim, c.out, c.c);
         EXPECT_EQ(v.name, c.verdict);
         EXPECT_EQ(v.points, c.points);

@@ -7,6 +7,7 @@
 #include "grader/processes.h"
 #include "grader/roster.h"
 #include "grader/standings.h"
+#include "grader/verdicts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -473,7 +474,7 @@ void finish(contest& c, const job& j, int status)
             why = "cannot write result.json";
     } else if (code == 1 && read_result(said, fresh)) {
         for (const auto& t : fresh.result["tests"])
-            if (text_in(t, "verdict") == "grading failure") {
+            if (verdict_kind v; verdict_named(text_in(t, "verdict"), v) && v == verdict_kind::grading_failure) {
                 why = "test " + std::to_string(number_in(t, "test")) + ": " + text_in(t, "message");
                 break;
             }

@@ -4,6 +4,7 @@
 #pragma once
 #include "grader/protocol.h"
 #include "checker/verdict.h"
+#include "grader/verdicts.h"
 
 #include <cstdint>
 #include <string>
@@ -32,7 +33,7 @@ struct run_limits {
 bool near_memory_limit(const run_report& m, const run_limits& held);
 
 struct verdict {
-    std::string name;
+    verdict_kind kind = verdict_kind::grading_failure;
     int points = 0;
     std::string message;
 };

@@ -109,15 +109,15 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     // limit is recorded as giving no output.
     checker_said said = check(g, k, in, ok, output_counts(reported, m, g.held, out) ? &answer : nullptr);
     verdict v = decide(k, reported, m, g.held, out, said);
-    r.verdict = v.name;
+    r.verdict = v.kind;
     r.points = v.points;
     r.message = v.message;
-    if (v.name == "run-time error" && !r.stderr_line.empty())
+    if (v.kind == verdict_kind::runtime_error && !r.stderr_line.empty())
         r.message += ": " + r.stderr_line;
     return true;
 }
 
-bool record_unrun(const grading& g, int k, const std::string& verdict, const std::string& message, test_result& r,
+bool record_unrun(const grading& g, int k, verdict_kind verdict, const std::string& message, test_result& r,
                   std::string& why)
 {
     std::string in, ok;
@@ -128,7 +128,7 @@ bool record_unrun(const grading& g, int k, const std::string& verdict, const std
     std::string checker_message;
     int points = 0;
     if (read_checker(said, k, checker_message, points) != checker_outcome::judged) {
-        r.verdict = "grading failure";
+        r.verdict = verdict_kind::grading_failure;
         r.message = "checker exit code " + std::to_string(said.code) + ": " + trim(said.text);
     } else {
         r.verdict = verdict;

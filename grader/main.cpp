@@ -271,14 +271,14 @@ int main(int argc, char** argv)
     for (int k : test_ids) {
         test_result r;
         bool set_up = not_run.empty() ? grade_test(box, g, k, r, why)
-                                      : record_unrun(g, k, "compilation error", not_run, r, why);
+                                      : record_unrun(g, k, verdict_kind::compilation_error, not_run, r, why);
         stop_if_asked();
         if (!set_up)
             give_up(why);
-        if (r.verdict == "grading failure")
+        if (r.verdict == verdict_kind::grading_failure)
             grading_failed = true;
         if (progress)
-            std::fprintf(stderr, "test %d: %s, %d points\n", k, r.verdict.c_str(), r.points);
+            std::fprintf(stderr, "test %d: %s, %d points\n", k, verdict_name(r.verdict), r.points);
         results.push_back(r);
     }
     stop_sandbox(box);

@@ -102,7 +102,7 @@ TEST(Verdict, FromMeasuresAndTheCheckersWord)
         SCOPED_TRACE(c.name);
         EXPECT_STRNE(c.message_holds, "") << "each row says what its message holds";
         verdict v = decide(3, c.reported, c.m, c.lim, c.out, c.c);
-        EXPECT_EQ(v.name, c.verdict);
+        EXPECT_STREQ(verdict_name(v.kind), c.verdict);
         EXPECT_EQ(v.points, c.points);
         EXPECT_NE(v.message.find(c.message_holds), std::string::npos) << v.message;
     }

@@ -92,7 +92,7 @@ TEST(SandboxFault, EverySetUpStepThatFailsIsAGradingFailureWithItsReason)
         run_limits held;
         held.groups = group_kind::v1;
         verdict v = decide(3, true, m, held, {}, {0, "Test 3 Fisier de iesire absent 0 puncte\r\n"});
-        EXPECT_EQ(v.name, c.exec_errno != 0 ? "run-time error" : "grading failure");
+        EXPECT_STREQ(verdict_name(v.kind), c.exec_errno != 0 ? "run-time error" : "grading failure");
         EXPECT_NE(v.message.find(c.exec_errno != 0 ? "cannot start" : c.fault_holds), std::string::npos) << v.message;
     }
 }

@@ -87,7 +87,7 @@ bool load_source(const std::string& path, const language* lang, std::string& byt
 
 bool tools_installed(const language& lang, std::string& why)
 {
-    for (const std::vector<std::string>* words : {&lang.compile, &lang.interpreter})
+    for (const std::vector<std::string>* words : {&lang.compile, &lang.run_prefix})
         if (!words->empty() && !installed(words->front())) {
             why = std::string(lang.title) + " needs /usr/bin/" + words->front() +
                   ", which is not installed (Debian package " + lang.package + ")";
@@ -118,8 +118,8 @@ bool compile(const language& lang, const std::string& source, isolation iso, con
     box.setup.scratch.clear();
     box.binds = lang.binds;
     // Its temporary files go to the build folder: there is no /tmp in the sandbox.
-    box.interpreter = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};
-    box.interpreter.insert(box.interpreter.end(), lang.compile.begin() + 1, lang.compile.end());
+    box.run_prefix = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};
+    box.run_prefix.insert(box.run_prefix.end(), lang.compile.begin() + 1, lang.compile.end());
     run_report m;
     bool reported = run_test(box, "build", m, why);
     stop_sandbox(box);

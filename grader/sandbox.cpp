@@ -32,8 +32,8 @@ const char* const slot_folder = "/run/lock/duodigit-grade";
 
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
 // the folders above a host path for root alone.
-const std::string box_runner = "/grade/run", box_work = "/grade/work", box_groups = "/grade/groups",
-                  box_scratch = "/grade/test";
+const std::string inside_runner = "/grade/run", inside_work = "/grade/work", inside_groups = "/grade/groups",
+                  inside_scratch = "/grade/test";
 
 char helper_path[] = "PATH=/usr/bin:/bin", helper_lang[] = "LANG=C.UTF-8";
 char* helper_env[] = {helper_path, helper_lang, nullptr};
@@ -50,7 +50,7 @@ std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string
     for (const char* dir : {"/lib", "/lib64", "/lib32", "/bin"})
         w.insert(w.end(), {"--ro-bind-try", dir, dir});
     w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "0755", "--dir", "/grade",
-                       "--ro-bind", runner, box_runner});
+                       "--ro-bind", runner, inside_runner});
     return w;
 }
 
@@ -113,17 +113,17 @@ bool start_sandbox(sandbox& box, std::string& why)
     std::string program = box.program.empty() ? "" : box.program[0], runner = box.runner;
     if (box.iso == isolation::bubblewrap) {
         words = bwrap_words(find_on_path("bwrap"), box.runner);
-        std::string box_program = "/grade/" + box.name;
+        std::string inside_program = "/grade/" + box.name;
         if (!program.empty())
-            words.insert(words.end(), {"--ro-bind", program, box_program});
-        words.insert(words.end(), {"--bind", box.base, box_work});
+            words.insert(words.end(), {"--ro-bind", program, inside_program});
+        words.insert(words.end(), {"--bind", box.base, inside_work});
         if (wired.disk == work_disk::shared_tmpfs)
             words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(box.lim.disk_bytes), "--tmpfs",
-                                       box_scratch});
+                                       inside_scratch});
         else
-            words.insert(words.end(), {"--perms", "0755", "--dir", box_scratch});
+            words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
         if (wired.disk != work_disk::folder)
-            wired.scratch = box_scratch;
+            wired.scratch = inside_scratch;
         // bwrap would make the folders above a file for root alone
         std::vector<std::string> made;
         for (const std::string& file : box.binds) {
@@ -138,29 +138,29 @@ bool start_sandbox(sandbox& box, std::string& why)
         }
         if (wired.groups != group_kind::none) {
             // the test's groups are grade-run's to make: the contestant may not pass
-            words.insert(words.end(), {"--perms", "0700", "--dir", box_groups});
+            words.insert(words.end(), {"--perms", "0700", "--dir", inside_groups});
             std::vector<std::pair<std::string*, std::string>> groups = {
                 {&wired.memory_group, "memory"}, {&wired.pids_group, "pids"}, {&wired.cpu_group, "cpu"}};
             if (wired.groups == group_kind::v2)
                 groups.resize(1);
             for (auto& [dir, name] : groups) {
-                words.insert(words.end(), {"--bind", *dir, box_groups + "/" + name});
-                *dir = box_groups + "/" + name;
+                words.insert(words.end(), {"--bind", *dir, inside_groups + "/" + name});
+                *dir = inside_groups + "/" + name;
             }
             if (wired.groups == group_kind::v2)
                 wired.pids_group = wired.cpu_group = wired.memory_group;
         }
         words.push_back("--");
         if (!program.empty())
-            program = box_program;
-        runner = box_runner;
+            program = inside_program;
+        runner = inside_runner;
         wired.own_sandbox = true;
     }
     words.insert(words.end(), {runner, "--serve"});
     for (const std::string& w : run_words(box.lim, wired))
         words.push_back(w);
     words.push_back("--");
-    words.insert(words.end(), box.interpreter.begin(), box.interpreter.end());
+    words.insert(words.end(), box.run_prefix.begin(), box.run_prefix.end());
     if (!program.empty()) {
         words.push_back(program);
         words.insert(words.end(), box.program.begin() + 1, box.program.end());
@@ -267,7 +267,7 @@ isolation probe_isolation(const std::string& runner, std::string& why)
         return isolation::none;
     }
     auto words = bwrap_words(bwrap, runner);
-    words.insert(words.end(), {"--", box_runner, "--probe"});
+    words.insert(words.end(), {"--", inside_runner, "--probe"});
     auto argv = as_argv(words);
     child_setup setup;
     setup.own_group = true;
@@ -311,7 +311,7 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
         why = "no random key for the test";
         return false;
     }
-    std::string dir = (box.iso == isolation::bubblewrap ? box_work : box.base) + "/" + name;
+    std::string dir = (box.iso == isolation::bubblewrap ? inside_work : box.base) + "/" + name;
     std::string command = command_line(dir, key), line;
     bool sent = ::write(box.commands, command.data(), command.size()) == static_cast<ssize_t>(command.size());
     std::string out, err, stream_key, stream;

@@ -1,6 +1,7 @@
 #include "grader/contest.h"
 
 #include "grader/cpus.h"
+#include "spawn/child.h"
 #include "grader/files.h"
 #include "grader/locate.h"
 #include "grader/options.h"
@@ -125,7 +126,7 @@ bool write_atomic(const std::string& path, const std::string& bytes)
     return ok;
 }
 
-bool exists(const std::string& path)
+bool entry_exists(const std::string& path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -221,13 +222,13 @@ bool complete_result(const std::string& folder, standing& s)
 }
 
 // A field of a result that read_result did not vouch for: "" or 0 when it is not there.
-std::string text_in(const nlohmann::json& j, const char* key)
+std::string json_text(const nlohmann::json& j, const char* key)
 {
     auto it = j.is_object() ? j.find(key) : j.end();
     return j.is_object() && it != j.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-long long number_in(const nlohmann::json& j, const char* key)
+long long json_integer(const nlohmann::json& j, const char* key)
 {
     auto it = j.is_object() ? j.find(key) : j.end();
     return j.is_object() && it != j.end() && it->is_number_integer() ? it->get<long long>() : 0;
@@ -259,7 +260,7 @@ void show_status(contest& c)
     if (!c.running.empty()) {
         line += "; running: ";
         for (std::size_t i = 0; i < c.running.size(); ++i)
-            line += (i > 0 ? ", " : "") + printable(c.roster[c.running[i].who].name);
+            line += (i > 0 ? ", " : "") + escaped_name(c.roster[c.running[i].who].name);
     }
     if (c.stop_signal != 0) {
         line += "; stopping";
@@ -290,13 +291,13 @@ void tell(contest& c, std::size_t who, bool from_before = false)
         ++c.compile_errors;
     if (c.tty)
         return;
-    std::string line = printable(s.name) + ": ";
+    std::string line = escaped_name(s.name) + ": ";
     if (s.kind == standing_kind::problem)
         line += s.note + ", 0 points";
     else if (s.kind == standing_kind::failed)
-        line += "grading failure: " + printable(s.note);
+        line += "grading failure: " + escaped_name(s.note);
     else
-        line += std::to_string(s.total) + " of " + std::to_string(number_in(s.result, "max")) +
+        line += std::to_string(s.total) + " of " + std::to_string(json_integer(s.result, "max")) +
                 (compile_failed(s) ? " (compilation error)" : "") + (from_before ? " (graded before)" : "");
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -307,7 +308,23 @@ void fail(contest& c, std::size_t who, const std::string& why)
     s.kind = standing_kind::failed;
     s.note = why;
     s.total = 0;
-    c.failures.push_back(printable(s.name) + ": " + printable(why));
+    c.failures.push_back(escaped_name(s.name) + ": " + escaped_name(why));
+}
+
+// In a grading's child before exec: its CPU, inherited by everything the grading
+// starts (its sandbox too), and the signals as a fresh process has them.
+const char* grading_steps(void* arg)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(*static_cast<const int*>(arg), &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0)
+        return "sched_setaffinity failed";
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    return nullptr;
 }
 
 bool launch(contest& c, std::size_t who, std::string& why)
@@ -321,7 +338,7 @@ bool launch(contest& c, std::size_t who, std::string& why)
     // A partly graded folder from before is graded again from scratch.
     std::string folder = folder_of(c, who);
     standing old;
-    if (exists(folder) && !complete_result(folder, old))
+    if (entry_exists(folder) && !complete_result(folder, old))
         remove_tree(folder);
 
     std::vector<std::string> words = {c.grade_exe};
@@ -339,37 +356,30 @@ bool launch(contest& c, std::size_t who, std::string& why)
     int cpu = claim_cpu(c.cpus, in_use, slot, j.cpu_lock);
     j.cpu = cpu;
 
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        why = std::string("cannot start a grading: ") + std::strerror(errno);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    child_start started;
+    if (out >= 0 && err >= 0) {
+        child_setup setup;
+        give_fd(setup, out, 1);
+        give_fd(setup, err, 2);
+        setup.prepare = grading_steps;
+        setup.prepare_arg = &cpu;
+        started = start_program(setup, argv.data());
+    } else {
+        started.fault = system_error("cannot make " + out_path + " or its .stderr");
+    }
+    for (int fd : {out, err})
+        if (fd >= 0)
+            ::close(fd);
+    if (started.pid <= 0) {
+        why = "cannot start a grading: " +
+              (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault);
         if (j.cpu_lock >= 0)
             ::close(j.cpu_lock);
         return false;
     }
-    if (pid == 0) {
-        // The CPU is inherited by everything the grading starts, its sandbox too.
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        if (::sched_setaffinity(0, sizeof one, &one) != 0)
-            ::_exit(125);
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0)
-            ::_exit(125);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        for (int fd = 3; fd < 1024; ++fd)
-            ::close(fd);
-        std::signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    pid_t pid = started.pid;
     j.pid = pid;
     j.started = clock_type::now();
     c.slot_busy[static_cast<std::size_t>(slot)] = true;
@@ -406,7 +416,7 @@ void sync_folder(const std::string& path)
 bool put_in_place(contest& c, const job& j, std::string& why)
 {
     std::string folder = folder_of(c, j.who), old = c.work + "/old-" + std::to_string(j.who);
-    if (exists(folder) && ::rename(folder.c_str(), old.c_str()) != 0) {
+    if (entry_exists(folder) && ::rename(folder.c_str(), old.c_str()) != 0) {
         why = "cannot move the old results aside: " + std::string(std::strerror(errno));
         return false;
     }
@@ -431,7 +441,7 @@ void pass_on_warnings(contest& c, const std::string& text)
         from = nl == std::string::npos ? text.size() : nl + 1;
         if (line.compare(0, 15, "grade: warning:") == 0 && c.warned.insert(line).second) {
             clear_status(c);
-            std::fprintf(stderr, "%s\n", printable(line).c_str());
+            std::fprintf(stderr, "%s\n", escaped_name(line).c_str());
         }
     }
 }
@@ -458,7 +468,7 @@ void finish(contest& c, const job& j, int status)
     if (code == 0 && read_result(said, fresh)) {
         if (fresh.result.contains("out"))
             fresh.result["out"] = absolute(c.out) + "/" + s.name;
-        if (!exists(j.out))
+        if (!entry_exists(j.out))
             ::mkdir(j.out.c_str(), 0755);
         sync_folder(j.out);
         if (write_atomic(j.out + "/result.json",
@@ -474,8 +484,8 @@ void finish(contest& c, const job& j, int status)
             why = "cannot write result.json";
     } else if (code == 1 && read_result(said, fresh)) {
         for (const auto& t : fresh.result["tests"])
-            if (verdict_kind v; verdict_named(text_in(t, "verdict"), v) && v == verdict_kind::grading_failure) {
-                why = "test " + std::to_string(number_in(t, "test")) + ": " + text_in(t, "message");
+            if (verdict_kind v; verdict_named(json_text(t, "verdict"), v) && v == verdict_kind::grading_failure) {
+                why = "test " + std::to_string(json_integer(t, "test")) + ": " + json_text(t, "message");
                 break;
             }
         if (why.empty())
@@ -487,7 +497,7 @@ void finish(contest& c, const job& j, int status)
     }
     // What the grading left stays for a look, without result.json: graded again next time.
     standing old;
-    if (exists(j.out) && !complete_result(folder_of(c, j.who), old)) {
+    if (entry_exists(j.out) && !complete_result(folder_of(c, j.who), old)) {
         std::string ignored;
         put_in_place(c, j, ignored);
     }
@@ -519,7 +529,7 @@ void end_orphans(const std::vector<job>& running)
     }
 }
 
-void reap(contest& c)
+void reap_finished(contest& c)
 {
     int status = 0;
     for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
@@ -553,7 +563,7 @@ void print_ranking(const std::vector<standing>& ranked, int max)
     for (const standing& s : ranked) {
         std::string note = s.kind == standing_kind::problem ? "  (" + s.note + ")"
                          : s.kind == standing_kind::failed  ? "  (grading failure)" : "";
-        std::printf("%4d  %5d  %s%s\n", s.rank, s.total, printable(s.name).c_str(), note.c_str());
+        std::printf("%4d  %5d  %s%s\n", s.rank, s.total, escaped_name(s.name).c_str(), note.c_str());
     }
     std::printf("%zu contestants, at most %d points each\n", ranked.size(), max);
 }
@@ -628,7 +638,7 @@ int contest_main(int argc, char** argv)
     if (!ignored.empty()) {
         std::string list;
         for (const std::string& e : ignored)
-            list += (list.empty() ? "" : ", ") + printable(e);
+            list += (list.empty() ? "" : ", ") + escaped_name(e);
         std::fprintf(stderr, "grade: ignored in the contest folder (neither a folder nor a source file): %s\n",
                      list.c_str());
     }
@@ -720,7 +730,7 @@ int contest_main(int argc, char** argv)
         int sig = ::sigtimedwait(&wanted, nullptr, &wait);
         if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
             ask_to_stop(c, sig);
-        reap(c);
+        reap_finished(c);
         if (c.stop_signal != 0 && clock_type::now() - c.stop_asked > std::chrono::seconds(stop_grace_s))
             for (const job& j : c.running)
                 ::kill(j.pid, SIGKILL);

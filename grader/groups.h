@@ -16,7 +16,6 @@ bool make_grading_groups(group_kind kind, const std::string& memory, const std::
                          const std::string& cpu, const std::string& name, run_setup& setup, std::string& why);
 
 // Kills every process in dir and below and removes the groups there, dir included.
-// Only async-signal-safe calls: it runs on the way out after a signal too.
 void remove_group_tree(const char* dir);
 
 // One test's groups (the same folder for all three under v2).

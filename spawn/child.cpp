@@ -34,7 +34,7 @@ void close_from(int first, int keep, int also)
     }
 }
 
-[[noreturn]] void give_up(int report, char kind, const char* why)
+[[noreturn]] void report_and_exit(int report, char kind, const char* why)
 {
     char line[256];
     std::size_t n = std::strlen(why);
@@ -55,7 +55,7 @@ void close_from(int first, int keep, int also)
     why[100] = 0;
     std::strcat(why, ": ");
     std::strncat(why, std::strerror(e), 90);
-    give_up(report, 'F', why);
+    report_and_exit(report, 'F', why);
 }
 
 // In the child: descriptors, group, folder, the caller's own steps. Returns the
@@ -94,7 +94,7 @@ int set_up(const child_setup& s, int report_pipe, int& go)
         step_failed(report, "chdir");
     if (s.prepare != nullptr)
         if (const char* why = s.prepare(s.prepare_arg))
-            give_up(report, 'F', why);
+            report_and_exit(report, 'F', why);
     return report;
 }
 
@@ -147,7 +147,7 @@ pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void
                 ::_exit(0);     // dropped before its time
             if (s.on_release != nullptr)
                 if (const char* why = s.on_release(s.prepare_arg))
-                    give_up(report, 'F', why);
+                    report_and_exit(report, 'F', why);
         }
         if (fn != nullptr) {
             ::close(report);

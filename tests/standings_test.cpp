@@ -167,8 +167,8 @@ TEST(Roster, ContestantsFromTheContestFolder)
 
 TEST(Roster, NamesShownOnATerminalMoveNoCursor)
 {
-    EXPECT_EQ(printable("a\x1b]0;title\x07\n"), "a\\x1b]0;title\\x07\\x0a");
-    EXPECT_EQ(printable("\xC3\x89 & <b>"), "\xC3\x89 & <b>");
+    EXPECT_EQ(escaped_name("a\x1b]0;title\x07\n"), "a\\x1b]0;title\\x07\\x0a");
+    EXPECT_EQ(escaped_name("\xC3\x89 & <b>"), "\xC3\x89 & <b>");
 }
 
 } // namespace

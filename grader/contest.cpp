@@ -54,11 +54,11 @@ struct contest_options {
     std::vector<std::string> passed;          // options for every single grading, as given
 };
 
-// Options of grade that take no value; every other one takes the next word.
+// Options of grade that take no value (and --name=value); every other one takes the next word.
 bool is_flag(const std::string& a)
 {
-    return a == "--json" || a == "--again" || a == "--no-sandbox" || a == "--append" ||
-           a.find('=') != std::string::npos;
+    const option_row* row = find_option(a);
+    return (row != nullptr && row->value == option_value::none) || a.find('=') != std::string::npos;
 }
 
 bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)

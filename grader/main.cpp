@@ -92,7 +92,7 @@ limits limits_of(const options& opts)
     lim.fsize_bytes = static_cast<std::uint64_t>(opts.fsize_mib * 1024 * 1024);
     lim.disk_bytes = static_cast<std::uint64_t>(opts.disk_mib * 1024 * 1024);
     lim.inodes = work_inodes;
-    lim.pids = std::llround(opts.pids);
+    lim.pids = opts.pids;
     return lim;
 }
 
@@ -116,7 +116,7 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
     bool root = ::geteuid() == 0;
     std::string group_name = "duodigit-grade-" + std::to_string(::getpid());
     if (root) {
-        long uid = lock_user_slot(std::lround(opts.first_uid), why);
+        long uid = lock_user_slot(opts.first_uid, why);
         if (uid < 0)
             give_up(own, why);
         plan.setup.uid = uid;

@@ -291,6 +291,8 @@ TEST(Grade, FailuresThatAreNotTheContestants)
         bool hide_bwrap = false;
     } cases[] = {
         {"bad option value", {"--cpu", "x", "--", solver}, 2, "--cpu"},
+        {"a count that is not whole", {"--pids", "2.5", "--", solver}, 2, "--pids takes a positive whole number"},
+        {"a user that is not whole", {"--first-uid", "0.5", "--", solver}, 2, "--first-uid takes a positive whole number"},
         {"no program", {"--json"}, 2, "no program"},
         {"checker missing", {"--checker", "/nonexistent/checker", "--", solver}, 2, "checker not found"},
         {"test set missing", {"--tests", "/nonexistent", "--", solver}, 2, "no test set"},
@@ -308,6 +310,28 @@ TEST(Grade, FailuresThatAreNotTheContestants)
         EXPECT_EQ(r.code, c.code);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+}
+
+// Every option --help lists has its entry in the manual page.
+TEST(Grade, ManualPageListsEveryOptionOfHelp)
+{
+    temp_dir dir;
+    run_result help = run_in(dir.path, grade, {.args = {"--help"}});
+    ASSERT_EQ(help.code, 0);
+    std::string page = read_file(MAN_DIR "/grade.1");
+    ASSERT_FALSE(page.empty());
+    std::istringstream lines(help.out);
+    int listed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 4, "  --") != 0)
+            continue;
+        std::string name = line.substr(2, line.find(' ', 2) - 2), escaped;
+        for (char ch : name)
+            escaped += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        EXPECT_NE(page.find(".It Fl " + escaped.substr(2)), std::string::npos) << name;
+        ++listed;
+    }
+    EXPECT_GT(listed, 0) << help.out;
 }
 
 TEST(Grade, TableOnStandardOutput)

@@ -208,6 +208,8 @@ struct contest {
     int stop_signal = 0;
     clock_type::time_point stop_asked;
     std::size_t status_width = 0;
+    int lock = -1;                            // held on the results folder while we grade
+    sigset_t wanted;                          // the signals the loop takes
 };
 
 std::string folder_of(const contest& c, std::size_t who)
@@ -595,21 +597,17 @@ bool contest_wanted(int argc, char** argv)
     return false;
 }
 
-int contest_main(int argc, char** argv)
+// The options for each grading, checked once on a stand-in source rather than
+// failing every contestant alike; what the page says of the test set and limits.
+contest_info check_single_options(const contest& c, const char* grade_name)
 {
-    contest c;
     std::string why;
-    if (!parse_contest(argc, argv, c.opts, why))
-        stop(why + "\n" + usage_text);
-
-    // The options for each grading are checked once here, on a stand-in source,
-    // rather than failing every contestant alike.
     options single;
     parts found = locate_parts();
     single.checker = found.checker;
     single.tests = found.tests;
     single.runner = found.runner;
-    std::vector<std::string> check_words = {argv[0]};
+    std::vector<std::string> check_words = {grade_name};
     check_words.insert(check_words.end(), c.opts.passed.begin(), c.opts.passed.end());
     check_words.push_back("/stand-in/sol.c");
     std::vector<char*> check_argv;
@@ -629,6 +627,13 @@ int contest_main(int argc, char** argv)
                   " processes; compilation: CPU " + seconds_text(single.compile_cpu_s) + " s, memory " +
                   seconds_text(single.compile_mem_mib) + " MiB";
 
+    return info;
+}
+
+// Who takes part, their sources with full paths.
+void find_roster(contest& c)
+{
+    std::string why;
     c.grade_exe = absolute("/proc/self/exe");
     if (c.grade_exe.empty())
         stop("cannot find the grade program itself");
@@ -646,6 +651,11 @@ int contest_main(int argc, char** argv)
         if (!who.source.empty())
             who.source = absolute(who.source);
 
+}
+
+// The results folder, locked for us alone, and the work folder in it.
+void open_results(contest& c)
+{
     if (c.opts.out.empty()) {
         char name[] = "contest-results-XXXXXX";
         if (::mkdtemp(name) == nullptr)
@@ -658,8 +668,8 @@ int contest_main(int argc, char** argv)
     struct stat st;
     if (c.out.empty() || ::stat(c.out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         stop("not a folder: " + c.opts.out);
-    int lock = ::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0)
+    c.lock = ::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (c.lock < 0 || ::flock(c.lock, LOCK_EX | LOCK_NB) != 0)
         stop("another contest grading is using " + c.out);
     std::fprintf(stderr, "grade: results in %s\n", c.out.c_str());
     // a results folder kept inside the contest folder is no contestant
@@ -672,6 +682,11 @@ int contest_main(int argc, char** argv)
     if (::mkdir(c.work.c_str(), 0700) != 0)
         stop("cannot make " + c.work + ": " + std::strerror(errno));
 
+}
+
+// How many gradings at once, and the signals the loop takes.
+void plan_jobs(contest& c)
+{
     c.cpus = cpus_in_order();
     int jobs = c.opts.jobs > 0 ? c.opts.jobs : std::max(1, static_cast<int>(c.cpus.size()) / 2);
     if (static_cast<std::size_t>(jobs) > c.cpus.size())
@@ -682,15 +697,20 @@ int contest_main(int argc, char** argv)
 
     // Signals are taken in the loop below, not in a handler: between two looks
     // nothing is lost and no grading is started after a Ctrl-C.
-    sigset_t wanted, old;
-    sigemptyset(&wanted);
+    sigemptyset(&c.wanted);
     for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&wanted, sig);
-    ::sigprocmask(SIG_BLOCK, &wanted, &old);
+        sigaddset(&c.wanted, sig);
+    ::sigprocmask(SIG_BLOCK, &c.wanted, nullptr);
 #ifdef __linux__
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
 
+}
+
+// Each contestant's standing before any grading: a problem, a result from before,
+// or a place in the queue.
+void first_standings(contest& c)
+{
     c.standings.resize(c.roster.size());
     c.finished.assign(c.roster.size(), false);
     for (std::size_t i = 0; i < c.roster.size(); ++i) {
@@ -714,12 +734,18 @@ int contest_main(int argc, char** argv)
         tell(c, i);
     }
 
+}
+
+// Runs the queue: gradings started while slots are free, their ends taken as they come.
+void grade_all(contest& c)
+{
     std::reverse(c.pending.begin(), c.pending.end());       // taken from the back, in name order
     while (!c.pending.empty() || !c.running.empty()) {
         while (c.stop_signal == 0 && !c.pending.empty() &&
                std::find(c.slot_busy.begin(), c.slot_busy.end(), false) != c.slot_busy.end()) {
             std::size_t who = c.pending.back();
             c.pending.pop_back();
+            std::string why;
             if (!launch(c, who, why)) {
                 fail(c, who, why);
                 tell(c, who);
@@ -727,7 +753,7 @@ int contest_main(int argc, char** argv)
         }
         show_status(c);
         timespec wait = {0, tick_ms * 1000000L};
-        int sig = ::sigtimedwait(&wanted, nullptr, &wait);
+        int sig = ::sigtimedwait(&c.wanted, nullptr, &wait);
         if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
             ask_to_stop(c, sig);
         reap_finished(c);
@@ -739,8 +765,11 @@ int contest_main(int argc, char** argv)
     clear_status(c);
     remove_tree(c.work);
 
-    // The ranking and the page, from every finished result.
-    std::vector<standing> ranked;
+}
+
+// The ranking and the page, from every finished result; false when they cannot be written.
+bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
+{
     for (std::size_t i = 0; i < c.roster.size(); ++i)
         if (c.finished[i])
             ranked.push_back(c.standings[i]);
@@ -754,7 +783,26 @@ int contest_main(int argc, char** argv)
                    write_atomic(c.out + "/index.html", contest_page(ranked, info));
     // no other grading can hold it: they give up at once rather than wait
     ::unlink((c.out + "/" + lock_name).c_str());
-    ::close(lock);
+    ::close(c.lock);
+    c.lock = -1;
+    return written;
+
+}
+
+int contest_main(int argc, char** argv)
+{
+    contest c;
+    std::string why;
+    if (!parse_contest(argc, argv, c.opts, why))
+        stop(why + "\n" + usage_text);
+    contest_info info = check_single_options(c, argv[0]);
+    find_roster(c);
+    open_results(c);
+    plan_jobs(c);
+    first_standings(c);
+    grade_all(c);
+    std::vector<standing> ranked;
+    bool written = publish(c, info, ranked);
 
     if (c.opts.json)
         std::fputs(contest_json(ranked, info, c.out).c_str(), stdout);

@@ -95,6 +95,57 @@ void reap_warm(sandbox& box)
     box.warm = -1;
 }
 
+// bwrap's words before grade-run's own: the sandbox's view of the program, the work
+// folder, the test's disk, a compiler's files and the groups; wired, program and
+// runner become what grade-run sees inside.
+std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std::string& program, std::string& runner)
+{
+    std::vector<std::string> words = bwrap_words(find_on_path("bwrap"), box.runner);
+    std::string inside_program = "/grade/" + box.name;
+    if (!program.empty())
+        words.insert(words.end(), {"--ro-bind", program, inside_program});
+    words.insert(words.end(), {"--bind", box.base, inside_work});
+    if (wired.disk == work_disk::shared_tmpfs)
+        words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(box.lim.disk_bytes), "--tmpfs",
+                                   inside_scratch});
+    else
+        words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
+    if (wired.disk != work_disk::folder)
+        wired.scratch = inside_scratch;
+    // bwrap would make the folders above a file for root alone
+    std::vector<std::string> made;
+    for (const std::string& file : box.binds) {
+        for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+            std::string dir = file.substr(0, slash);
+            if (std::find(made.begin(), made.end(), dir) == made.end()) {
+                words.insert(words.end(), {"--perms", "0755", "--dir", dir});
+                made.push_back(dir);
+            }
+        }
+        words.insert(words.end(), {"--ro-bind-try", file, file});
+    }
+    if (wired.groups != group_kind::none) {
+        // the test's groups are grade-run's to make: the contestant may not pass
+        words.insert(words.end(), {"--perms", "0700", "--dir", inside_groups});
+        std::vector<std::pair<std::string*, std::string>> groups = {
+            {&wired.memory_group, "memory"}, {&wired.pids_group, "pids"}, {&wired.cpu_group, "cpu"}};
+        if (wired.groups == group_kind::v2)
+            groups.resize(1);
+        for (auto& [dir, name] : groups) {
+            words.insert(words.end(), {"--bind", *dir, inside_groups + "/" + name});
+            *dir = inside_groups + "/" + name;
+        }
+        if (wired.groups == group_kind::v2)
+            wired.pids_group = wired.cpu_group = wired.memory_group;
+    }
+    words.push_back("--");
+    if (!program.empty())
+        program = inside_program;
+    runner = inside_runner;
+    wired.own_sandbox = true;
+    return words;
+}
+
 bool start_sandbox(sandbox& box, std::string& why)
 {
     int to_box[2], from_box[2];
@@ -111,51 +162,8 @@ bool start_sandbox(sandbox& box, std::string& why)
     run_setup wired = box.setup;
     std::vector<std::string> words;
     std::string program = box.program.empty() ? "" : box.program[0], runner = box.runner;
-    if (box.iso == isolation::bubblewrap) {
-        words = bwrap_words(find_on_path("bwrap"), box.runner);
-        std::string inside_program = "/grade/" + box.name;
-        if (!program.empty())
-            words.insert(words.end(), {"--ro-bind", program, inside_program});
-        words.insert(words.end(), {"--bind", box.base, inside_work});
-        if (wired.disk == work_disk::shared_tmpfs)
-            words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(box.lim.disk_bytes), "--tmpfs",
-                                       inside_scratch});
-        else
-            words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
-        if (wired.disk != work_disk::folder)
-            wired.scratch = inside_scratch;
-        // bwrap would make the folders above a file for root alone
-        std::vector<std::string> made;
-        for (const std::string& file : box.binds) {
-            for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
-                std::string dir = file.substr(0, slash);
-                if (std::find(made.begin(), made.end(), dir) == made.end()) {
-                    words.insert(words.end(), {"--perms", "0755", "--dir", dir});
-                    made.push_back(dir);
-                }
-            }
-            words.insert(words.end(), {"--ro-bind-try", file, file});
-        }
-        if (wired.groups != group_kind::none) {
-            // the test's groups are grade-run's to make: the contestant may not pass
-            words.insert(words.end(), {"--perms", "0700", "--dir", inside_groups});
-            std::vector<std::pair<std::string*, std::string>> groups = {
-                {&wired.memory_group, "memory"}, {&wired.pids_group, "pids"}, {&wired.cpu_group, "cpu"}};
-            if (wired.groups == group_kind::v2)
-                groups.resize(1);
-            for (auto& [dir, name] : groups) {
-                words.insert(words.end(), {"--bind", *dir, inside_groups + "/" + name});
-                *dir = inside_groups + "/" + name;
-            }
-            if (wired.groups == group_kind::v2)
-                wired.pids_group = wired.cpu_group = wired.memory_group;
-        }
-        words.push_back("--");
-        if (!program.empty())
-            program = inside_program;
-        runner = inside_runner;
-        wired.own_sandbox = true;
-    }
+    if (box.iso == isolation::bubblewrap)
+        words = sandbox_words(box, wired, program, runner);
     words.insert(words.end(), {runner, "--serve"});
     for (const std::string& w : run_words(box.lim, wired))
         words.push_back(w);

@@ -1,6 +1,7 @@
 #include "grader/decide.h"
 
 #include "checker/verdict.h"
+#include "grader/files.h"
 
 #include <optional>
 
@@ -11,13 +12,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-std::string trim(std::string s)
-{
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
 
 // What the sandbox and the limits say, before the checker counts; "" when the run was clean.
 std::optional<verdict_kind> limit_verdict(bool reported, const run_report& m, const run_limits& held, const output_seen& out,

@@ -5,7 +5,7 @@
 // standard error. A fault of the jury's files exits 1.
 #include "expected.h"
 #include "run.h"
-#include "child.h"
+#include "spawn/child.h"
 #include "textfile.h"
 #include "verdict.h"
 

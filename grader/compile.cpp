@@ -1,6 +1,7 @@
-#include "compile.h"
+#include "grader/compile.h"
 
-#include "files.h"
+#include "grader/decide.h"
+#include "grader/files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -30,8 +31,9 @@ std::string seconds(long long ms)
 }
 
 // What stopped the compiler, when a limit did; "" otherwise.
-std::string limit_passed(const run_report& m, const limits& lim)
+std::string limit_passed(const run_report& m, const run_limits& held)
 {
+    const limits& lim = held.lim;
     int sig = WIFSIGNALED(m.status) ? WTERMSIG(m.status) : 0;
     bool failed = sig != 0 || (WIFEXITED(m.status) && WEXITSTATUS(m.status) != 0);
     if (m.cpu_over || sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000)
@@ -42,10 +44,9 @@ std::string limit_passed(const run_report& m, const limits& lim)
         return "the compiler passed its output limit of " + std::to_string(lim.fsize_bytes >> 20) + " MiB";
     // A group counts the limit's hits; under a per-process limit its allocations
     // fail, and it says so.
-    bool out_of_memory = m.oom || (lim.groups == group_kind::none &&
-                                   (m.err.find("out of memory") != std::string::npos ||
-                                    m.err.find("memory exhausted") != std::string::npos ||
-                                    static_cast<double>(m.mem_kib) * 1024 >= 0.75 * static_cast<double>(lim.mem_bytes)));
+    bool out_of_memory = m.oom || near_memory_limit(m, held) ||
+                         (held.groups == group_kind::none && (m.err.find("out of memory") != std::string::npos ||
+                                                              m.err.find("memory exhausted") != std::string::npos));
     if (failed && out_of_memory)
         return "the compiler passed its memory limit of " + std::to_string(lim.mem_bytes >> 20) + " MiB";
     if (sig != 0)
@@ -86,7 +87,7 @@ bool load_source(const std::string& path, const language* lang, std::string& byt
 
 bool tools_installed(const language& lang, std::string& why)
 {
-    for (const std::vector<std::string>* words : {&lang.compile, &lang.interpreter})
+    for (const std::vector<std::string>* words : {&lang.compile, &lang.run_prefix})
         if (!words->empty() && !installed(words->front())) {
             why = std::string(lang.title) + " needs /usr/bin/" + words->front() +
                   ", which is not installed (Debian package " + lang.package + ")";
@@ -96,13 +97,14 @@ bool tools_installed(const language& lang, std::string& why)
 }
 
 bool compile(const language& lang, const std::string& source, isolation iso, const std::string& runner,
-             const limits& lim, const std::string& base, compiled& result, std::string& why)
+             const limits& lim, const run_setup& setup, const std::string& base, compiled& result,
+             std::string& why)
 {
     result = compiled{};
     // The compiler runs as the contestant does, in a folder of its user's.
     std::string build = base + "/build";
     if (::mkdir(build.c_str(), 0755) != 0 || !write_whole(build + "/" + lang.source, source, 0644) ||
-        (lim.uid >= 0 && ::chown(build.c_str(), static_cast<uid_t>(lim.uid), static_cast<gid_t>(lim.uid)) != 0)) {
+        (setup.uid >= 0 && ::chown(build.c_str(), static_cast<uid_t>(setup.uid), static_cast<gid_t>(setup.uid)) != 0)) {
         why = "cannot prepare the build folder " + build;
         return false;
     }
@@ -111,10 +113,13 @@ bool compile(const language& lang, const std::string& source, isolation iso, con
     box.runner = runner;
     box.base = base;
     box.lim = lim;
+    box.setup = setup;
+    box.setup.disk = work_disk::folder;     // the build folder itself, which outlives the run
+    box.setup.scratch.clear();
     box.binds = lang.binds;
     // Its temporary files go to the build folder: there is no /tmp in the sandbox.
-    box.interpreter = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};
-    box.interpreter.insert(box.interpreter.end(), lang.compile.begin() + 1, lang.compile.end());
+    box.run_prefix = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};
+    box.run_prefix.insert(box.run_prefix.end(), lang.compile.begin() + 1, lang.compile.end());
     run_report m;
     bool reported = run_test(box, "build", m, why);
     stop_sandbox(box);
@@ -132,7 +137,7 @@ bool compile(const language& lang, const std::string& source, isolation iso, con
     std::string said = m.out + m.err;
     if (said.size() > message_most)
         said.resize(message_most);
-    std::string limit = limit_passed(m, lim);
+    std::string limit = limit_passed(m, run_limits{lim, setup.groups});
     bool failed = !WIFEXITED(m.status) || WEXITSTATUS(m.status) != 0;
     result.program = build + "/" + lang.program;
     struct stat st;

@@ -1,8 +1,8 @@
 // A contestant's source file made into the program that is graded: read, checked,
 // copied into a fresh build folder and compiled there in a sandbox of its own.
 #pragma once
-#include "languages.h"
-#include "sandbox.h"
+#include "grader/languages.h"
+#include "grader/sandbox.h"
 
 #include <string>
 
@@ -22,7 +22,8 @@ struct compiled {
 };
 
 // Compiles source in a fresh folder under base, in a sandbox of its own (as iso
-// says) under lim; false, with why, when the compiler could not be run at all (a
+// says) under lim, wired in as setup says (its work folder is the build folder); false, with why, when the compiler could not be run at all (a
 // fault of ours, not the contestant's).
 bool compile(const language& lang, const std::string& source, isolation iso, const std::string& runner,
-             const limits& lim, const std::string& base, compiled& result, std::string& why);
+             const limits& lim, const run_setup& setup, const std::string& base, compiled& result,
+             std::string& why);

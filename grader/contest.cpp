@@ -1,12 +1,14 @@
-#include "contest.h"
+#include "grader/contest.h"
 
-#include "cpus.h"
-#include "files.h"
-#include "locate.h"
-#include "options.h"
-#include "processes.h"
-#include "roster.h"
-#include "standings.h"
+#include "grader/cpus.h"
+#include "spawn/child.h"
+#include "grader/files.h"
+#include "grader/locate.h"
+#include "grader/options.h"
+#include "grader/processes.h"
+#include "grader/roster.h"
+#include "grader/standings.h"
+#include "grader/verdicts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,11 +54,11 @@ struct contest_options {
     std::vector<std::string> passed;          // options for every single grading, as given
 };
 
-// Options of grade that take no value; every other one takes the next word.
+// Options of grade that take no value (and --name=value); every other one takes the next word.
 bool is_flag(const std::string& a)
 {
-    return a == "--json" || a == "--again" || a == "--no-sandbox" || a == "--append" ||
-           a.find('=') != std::string::npos;
+    const option_row* row = find_option(a);
+    return (row != nullptr && row->value == option_value::none) || a.find('=') != std::string::npos;
 }
 
 bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
@@ -124,7 +126,7 @@ bool write_atomic(const std::string& path, const std::string& bytes)
     return ok;
 }
 
-bool exists(const std::string& path)
+bool entry_exists(const std::string& path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -206,6 +208,8 @@ struct contest {
     int stop_signal = 0;
     clock_type::time_point stop_asked;
     std::size_t status_width = 0;
+    int lock = -1;                            // held on the results folder while we grade
+    sigset_t wanted;                          // the signals the loop takes
 };
 
 std::string folder_of(const contest& c, std::size_t who)
@@ -220,13 +224,13 @@ bool complete_result(const std::string& folder, standing& s)
 }
 
 // A field of a result that read_result did not vouch for: "" or 0 when it is not there.
-std::string text_in(const nlohmann::json& j, const char* key)
+std::string json_text(const nlohmann::json& j, const char* key)
 {
     auto it = j.is_object() ? j.find(key) : j.end();
     return j.is_object() && it != j.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-long long number_in(const nlohmann::json& j, const char* key)
+long long json_integer(const nlohmann::json& j, const char* key)
 {
     auto it = j.is_object() ? j.find(key) : j.end();
     return j.is_object() && it != j.end() && it->is_number_integer() ? it->get<long long>() : 0;
@@ -258,7 +262,7 @@ void show_status(contest& c)
     if (!c.running.empty()) {
         line += "; running: ";
         for (std::size_t i = 0; i < c.running.size(); ++i)
-            line += (i > 0 ? ", " : "") + printable(c.roster[c.running[i].who].name);
+            line += (i > 0 ? ", " : "") + escaped_name(c.roster[c.running[i].who].name);
     }
     if (c.stop_signal != 0) {
         line += "; stopping";
@@ -289,13 +293,13 @@ void tell(contest& c, std::size_t who, bool from_before = false)
         ++c.compile_errors;
     if (c.tty)
         return;
-    std::string line = printable(s.name) + ": ";
+    std::string line = escaped_name(s.name) + ": ";
     if (s.kind == standing_kind::problem)
         line += s.note + ", 0 points";
     else if (s.kind == standing_kind::failed)
-        line += "grading failure: " + printable(s.note);
+        line += "grading failure: " + escaped_name(s.note);
     else
-        line += std::to_string(s.total) + " of " + std::to_string(number_in(s.result, "max")) +
+        line += std::to_string(s.total) + " of " + std::to_string(json_integer(s.result, "max")) +
                 (compile_failed(s) ? " (compilation error)" : "") + (from_before ? " (graded before)" : "");
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -306,7 +310,23 @@ void fail(contest& c, std::size_t who, const std::string& why)
     s.kind = standing_kind::failed;
     s.note = why;
     s.total = 0;
-    c.failures.push_back(printable(s.name) + ": " + printable(why));
+    c.failures.push_back(escaped_name(s.name) + ": " + escaped_name(why));
+}
+
+// In a grading's child before exec: its CPU, inherited by everything the grading
+// starts (its sandbox too), and the signals as a fresh process has them.
+const char* grading_steps(void* arg)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(*static_cast<const int*>(arg), &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0)
+        return "sched_setaffinity failed";
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    return nullptr;
 }
 
 bool launch(contest& c, std::size_t who, std::string& why)
@@ -320,7 +340,7 @@ bool launch(contest& c, std::size_t who, std::string& why)
     // A partly graded folder from before is graded again from scratch.
     std::string folder = folder_of(c, who);
     standing old;
-    if (exists(folder) && !complete_result(folder, old))
+    if (entry_exists(folder) && !complete_result(folder, old))
         remove_tree(folder);
 
     std::vector<std::string> words = {c.grade_exe};
@@ -338,37 +358,30 @@ bool launch(contest& c, std::size_t who, std::string& why)
     int cpu = claim_cpu(c.cpus, in_use, slot, j.cpu_lock);
     j.cpu = cpu;
 
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        why = std::string("cannot start a grading: ") + std::strerror(errno);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    child_start started;
+    if (out >= 0 && err >= 0) {
+        child_setup setup;
+        give_fd(setup, out, 1);
+        give_fd(setup, err, 2);
+        setup.prepare = grading_steps;
+        setup.prepare_arg = &cpu;
+        started = start_program(setup, argv.data());
+    } else {
+        started.fault = system_error("cannot make " + out_path + " or its .stderr");
+    }
+    for (int fd : {out, err})
+        if (fd >= 0)
+            ::close(fd);
+    if (started.pid <= 0) {
+        why = "cannot start a grading: " +
+              (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault);
         if (j.cpu_lock >= 0)
             ::close(j.cpu_lock);
         return false;
     }
-    if (pid == 0) {
-        // The CPU is inherited by everything the grading starts, its sandbox too.
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        if (::sched_setaffinity(0, sizeof one, &one) != 0)
-            ::_exit(125);
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0)
-            ::_exit(125);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        for (int fd = 3; fd < 1024; ++fd)
-            ::close(fd);
-        std::signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    pid_t pid = started.pid;
     j.pid = pid;
     j.started = clock_type::now();
     c.slot_busy[static_cast<std::size_t>(slot)] = true;
@@ -405,7 +418,7 @@ void sync_folder(const std::string& path)
 bool put_in_place(contest& c, const job& j, std::string& why)
 {
     std::string folder = folder_of(c, j.who), old = c.work + "/old-" + std::to_string(j.who);
-    if (exists(folder) && ::rename(folder.c_str(), old.c_str()) != 0) {
+    if (entry_exists(folder) && ::rename(folder.c_str(), old.c_str()) != 0) {
         why = "cannot move the old results aside: " + std::string(std::strerror(errno));
         return false;
     }
@@ -430,7 +443,7 @@ void pass_on_warnings(contest& c, const std::string& text)
         from = nl == std::string::npos ? text.size() : nl + 1;
         if (line.compare(0, 15, "grade: warning:") == 0 && c.warned.insert(line).second) {
             clear_status(c);
-            std::fprintf(stderr, "%s\n", printable(line).c_str());
+            std::fprintf(stderr, "%s\n", escaped_name(line).c_str());
         }
     }
 }
@@ -457,7 +470,7 @@ void finish(contest& c, const job& j, int status)
     if (code == 0 && read_result(said, fresh)) {
         if (fresh.result.contains("out"))
             fresh.result["out"] = absolute(c.out) + "/" + s.name;
-        if (!exists(j.out))
+        if (!entry_exists(j.out))
             ::mkdir(j.out.c_str(), 0755);
         sync_folder(j.out);
         if (write_atomic(j.out + "/result.json",
@@ -473,8 +486,8 @@ void finish(contest& c, const job& j, int status)
             why = "cannot write result.json";
     } else if (code == 1 && read_result(said, fresh)) {
         for (const auto& t : fresh.result["tests"])
-            if (text_in(t, "verdict") == "grading failure") {
-                why = "test " + std::to_string(number_in(t, "test")) + ": " + text_in(t, "message");
+            if (verdict_kind v; verdict_named(json_text(t, "verdict"), v) && v == verdict_kind::grading_failure) {
+                why = "test " + std::to_string(json_integer(t, "test")) + ": " + json_text(t, "message");
                 break;
             }
         if (why.empty())
@@ -486,7 +499,7 @@ void finish(contest& c, const job& j, int status)
     }
     // What the grading left stays for a look, without result.json: graded again next time.
     standing old;
-    if (exists(j.out) && !complete_result(folder_of(c, j.who), old)) {
+    if (entry_exists(j.out) && !complete_result(folder_of(c, j.who), old)) {
         std::string ignored;
         put_in_place(c, j, ignored);
     }
@@ -518,7 +531,7 @@ void end_orphans(const std::vector<job>& running)
     }
 }
 
-void reap(contest& c)
+void reap_finished(contest& c)
 {
     int status = 0;
     for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
@@ -552,7 +565,7 @@ void print_ranking(const std::vector<standing>& ranked, int max)
     for (const standing& s : ranked) {
         std::string note = s.kind == standing_kind::problem ? "  (" + s.note + ")"
                          : s.kind == standing_kind::failed  ? "  (grading failure)" : "";
-        std::printf("%4d  %5d  %s%s\n", s.rank, s.total, printable(s.name).c_str(), note.c_str());
+        std::printf("%4d  %5d  %s%s\n", s.rank, s.total, escaped_name(s.name).c_str(), note.c_str());
     }
     std::printf("%zu contestants, at most %d points each\n", ranked.size(), max);
 }
@@ -584,21 +597,17 @@ bool contest_wanted(int argc, char** argv)
     return false;
 }
 
-int contest_main(int argc, char** argv)
+// The options for each grading, checked once on a stand-in source rather than
+// failing every contestant alike; what the page says of the test set and limits.
+contest_info check_single_options(const contest& c, const char* grade_name)
 {
-    contest c;
     std::string why;
-    if (!parse_contest(argc, argv, c.opts, why))
-        stop(why + "\n" + usage_text);
-
-    // The options for each grading are checked once here, on a stand-in source,
-    // rather than failing every contestant alike.
     options single;
     parts found = locate_parts();
     single.checker = found.checker;
     single.tests = found.tests;
     single.runner = found.runner;
-    std::vector<std::string> check_words = {argv[0]};
+    std::vector<std::string> check_words = {grade_name};
     check_words.insert(check_words.end(), c.opts.passed.begin(), c.opts.passed.end());
     check_words.push_back("/stand-in/sol.c");
     std::vector<char*> check_argv;
@@ -618,6 +627,13 @@ int contest_main(int argc, char** argv)
                   " processes; compilation: CPU " + seconds_text(single.compile_cpu_s) + " s, memory " +
                   seconds_text(single.compile_mem_mib) + " MiB";
 
+    return info;
+}
+
+// Who takes part, their sources with full paths.
+void find_roster(contest& c)
+{
+    std::string why;
     c.grade_exe = absolute("/proc/self/exe");
     if (c.grade_exe.empty())
         stop("cannot find the grade program itself");
@@ -627,7 +643,7 @@ int contest_main(int argc, char** argv)
     if (!ignored.empty()) {
         std::string list;
         for (const std::string& e : ignored)
-            list += (list.empty() ? "" : ", ") + printable(e);
+            list += (list.empty() ? "" : ", ") + escaped_name(e);
         std::fprintf(stderr, "grade: ignored in the contest folder (neither a folder nor a source file): %s\n",
                      list.c_str());
     }
@@ -635,6 +651,11 @@ int contest_main(int argc, char** argv)
         if (!who.source.empty())
             who.source = absolute(who.source);
 
+}
+
+// The results folder, locked for us alone, and the work folder in it.
+void open_results(contest& c)
+{
     if (c.opts.out.empty()) {
         char name[] = "contest-results-XXXXXX";
         if (::mkdtemp(name) == nullptr)
@@ -647,8 +668,8 @@ int contest_main(int argc, char** argv)
     struct stat st;
     if (c.out.empty() || ::stat(c.out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         stop("not a folder: " + c.opts.out);
-    int lock = ::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0)
+    c.lock = ::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (c.lock < 0 || ::flock(c.lock, LOCK_EX | LOCK_NB) != 0)
         stop("another contest grading is using " + c.out);
     std::fprintf(stderr, "grade: results in %s\n", c.out.c_str());
     // a results folder kept inside the contest folder is no contestant
@@ -661,6 +682,11 @@ int contest_main(int argc, char** argv)
     if (::mkdir(c.work.c_str(), 0700) != 0)
         stop("cannot make " + c.work + ": " + std::strerror(errno));
 
+}
+
+// How many gradings at once, and the signals the loop takes.
+void plan_jobs(contest& c)
+{
     c.cpus = cpus_in_order();
     int jobs = c.opts.jobs > 0 ? c.opts.jobs : std::max(1, static_cast<int>(c.cpus.size()) / 2);
     if (static_cast<std::size_t>(jobs) > c.cpus.size())
@@ -671,15 +697,20 @@ int contest_main(int argc, char** argv)
 
     // Signals are taken in the loop below, not in a handler: between two looks
     // nothing is lost and no grading is started after a Ctrl-C.
-    sigset_t wanted, old;
-    sigemptyset(&wanted);
+    sigemptyset(&c.wanted);
     for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&wanted, sig);
-    ::sigprocmask(SIG_BLOCK, &wanted, &old);
+        sigaddset(&c.wanted, sig);
+    ::sigprocmask(SIG_BLOCK, &c.wanted, nullptr);
 #ifdef __linux__
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
 
+}
+
+// Each contestant's standing before any grading: a problem, a result from before,
+// or a place in the queue.
+void first_standings(contest& c)
+{
     c.standings.resize(c.roster.size());
     c.finished.assign(c.roster.size(), false);
     for (std::size_t i = 0; i < c.roster.size(); ++i) {
@@ -703,12 +734,18 @@ int contest_main(int argc, char** argv)
         tell(c, i);
     }
 
+}
+
+// Runs the queue: gradings started while slots are free, their ends taken as they come.
+void grade_all(contest& c)
+{
     std::reverse(c.pending.begin(), c.pending.end());       // taken from the back, in name order
     while (!c.pending.empty() || !c.running.empty()) {
         while (c.stop_signal == 0 && !c.pending.empty() &&
                std::find(c.slot_busy.begin(), c.slot_busy.end(), false) != c.slot_busy.end()) {
             std::size_t who = c.pending.back();
             c.pending.pop_back();
+            std::string why;
             if (!launch(c, who, why)) {
                 fail(c, who, why);
                 tell(c, who);
@@ -716,10 +753,10 @@ int contest_main(int argc, char** argv)
         }
         show_status(c);
         timespec wait = {0, tick_ms * 1000000L};
-        int sig = ::sigtimedwait(&wanted, nullptr, &wait);
+        int sig = ::sigtimedwait(&c.wanted, nullptr, &wait);
         if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
             ask_to_stop(c, sig);
-        reap(c);
+        reap_finished(c);
         if (c.stop_signal != 0 && clock_type::now() - c.stop_asked > std::chrono::seconds(stop_grace_s))
             for (const job& j : c.running)
                 ::kill(j.pid, SIGKILL);
@@ -728,8 +765,11 @@ int contest_main(int argc, char** argv)
     clear_status(c);
     remove_tree(c.work);
 
-    // The ranking and the page, from every finished result.
-    std::vector<standing> ranked;
+}
+
+// The ranking and the page, from every finished result; false when they cannot be written.
+bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
+{
     for (std::size_t i = 0; i < c.roster.size(); ++i)
         if (c.finished[i])
             ranked.push_back(c.standings[i]);
@@ -743,7 +783,26 @@ int contest_main(int argc, char** argv)
                    write_atomic(c.out + "/index.html", contest_page(ranked, info));
     // no other grading can hold it: they give up at once rather than wait
     ::unlink((c.out + "/" + lock_name).c_str());
-    ::close(lock);
+    ::close(c.lock);
+    c.lock = -1;
+    return written;
+
+}
+
+int contest_main(int argc, char** argv)
+{
+    contest c;
+    std::string why;
+    if (!parse_contest(argc, argv, c.opts, why))
+        stop(why + "\n" + usage_text);
+    contest_info info = check_single_options(c, argv[0]);
+    find_roster(c);
+    open_results(c);
+    plan_jobs(c);
+    first_standings(c);
+    grade_all(c);
+    std::vector<standing> ranked;
+    bool written = publish(c, info, ranked);
 
     if (c.opts.json)
         std::fputs(contest_json(ranked, info, c.out).c_str(), stdout);

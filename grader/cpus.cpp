@@ -1,6 +1,6 @@
-#include "cpus.h"
+#include "grader/cpus.h"
 
-#include "files.h"
+#include "grader/files.h"
 
 #include <algorithm>
 #include <cerrno>

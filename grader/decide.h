@@ -2,8 +2,9 @@
 // function, so that every case is checked by a table without a process.
 // (verdict.h is the checker's: how its verdict line reads.)
 #pragma once
-#include "protocol.h"
-#include "verdict.h"
+#include "grader/protocol.h"
+#include "checker/verdict.h"
+#include "grader/verdicts.h"
 
 #include <cstdint>
 #include <string>
@@ -20,8 +21,19 @@ struct output_seen {
     std::uint64_t bytes = 0;
 };
 
+// The limits a run was held to, and whether a control group counted its whole
+// tree (else each process had its own).
+struct run_limits {
+    limits lim;
+    group_kind groups = group_kind::none;
+};
+
+// Whether a run that failed used so much memory that, under per-process limits,
+// its failure is taken as the memory limit: its allocations fail near it.
+bool near_memory_limit(const run_report& m, const run_limits& held);
+
 struct verdict {
-    std::string name;
+    verdict_kind kind = verdict_kind::grading_failure;
     int points = 0;
     std::string message;
 };
@@ -30,9 +42,9 @@ struct verdict {
 // points of its verdict line.
 checker_outcome read_checker(const checker_said& c, int k, std::string& message, int& points);
 
-// reported: grade-run sent a report for this test at all.
-verdict decide(int k, bool reported, const run_report& m, const limits& lim, const output_seen& out,
+// reported: grade-run sent a report for this test at all; when not, m.fault may say why.
+verdict decide(int k, bool reported, const run_report& m, const run_limits& held, const output_seen& out,
                const checker_said& c);
 
 // Whether a run's output goes to the checker (a run stopped by a limit gives none).
-bool output_counts(bool reported, const run_report& m, const limits& lim, const output_seen& out);
+bool output_counts(bool reported, const run_report& m, const run_limits& held, const output_seen& out);

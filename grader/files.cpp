@@ -1,4 +1,4 @@
-#include "files.h"
+#include "grader/files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,16 +25,25 @@ bool read_whole(const std::string& path, std::string& bytes, std::size_t most)
     for (ssize_t got; bytes.size() <= most && (got = ::read(fd, block, sizeof block)) > 0;)
         bytes.append(block, static_cast<std::size_t>(got));
     ::close(fd);
+    if (bytes.size() > most + 1)
+        bytes.resize(most + 1);
     return true;
 }
 
-bool write_whole(const std::string& path, const std::string& bytes, mode_t mode)
+bool write_whole(const std::string& path, const std::string& bytes, mode_t mode, long owner)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
     bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (owner >= 0)
+        ok = ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(owner)) == 0 && ok;
     return ::close(fd) == 0 && ok;
+}
+
+std::string system_error(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
 }
 
 // The first entry of the folder at fd other than . and .., or "".

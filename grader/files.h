@@ -6,10 +6,15 @@
 #include <vector>
 
 // Reads a regular file, never through a link and never blocking on a FIFO (the
-// contestant may leave either); at most a little more than most bytes.
+// contestant may leave either); at most most bytes and one more, so that the
+// caller sees a larger file.
 bool read_whole(const std::string& path, std::string& bytes, std::size_t most = 1 << 20);
 
-bool write_whole(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+// Writes a file, never through a link; owner (a user and group id) takes it unless -1.
+bool write_whole(const std::string& path, const std::string& bytes, mode_t mode = 0644, long owner = -1);
+
+// what, then ": " and the text of errno.
+std::string system_error(const std::string& what);
 
 // Removes path and everything below it, however deep (beyond PATH_MAX too), never
 // following a link; false when something stays.

@@ -1,4 +1,6 @@
-#include "groups.h"
+#include "grader/groups.h"
+
+#include "grader/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +13,6 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,7 +58,7 @@ bool write_small(const std::string& path, const std::string& text)
     return ok;
 }
 
-bool exists(const std::string& path)
+bool control_file_exists(const std::string& path)
 {
     return ::access(path.c_str(), F_OK) == 0;
 }
@@ -72,7 +73,7 @@ std::int64_t field(const char* text, const char* word)
     return 0;
 }
 
-std::int64_t number_in(const std::string& path)
+std::int64_t number_in_file(const std::string& path)
 {
     char buf[64];
     return read_small(path.c_str(), buf, sizeof buf) > 0 ? std::strtoll(buf, nullptr, 10) : -1;
@@ -134,33 +135,20 @@ bool remove_dir(const char* dir)
     return false;
 }
 
-struct line_dirent {
-    std::uint64_t ino;
-    std::int64_t off;
-    unsigned short reclen;
-    unsigned char type;
-    char name[1];
-};
-
+// The groups below dir first (a group is removed only once empty of groups), then dir.
 void remove_tree_at(const char* dir, int depth)
 {
     if (depth > 8)
         return;
-    int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        alignas(8) char buf[4096];
-        for (long got; (got = ::syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0;) {
-            for (long at = 0; at < got;) {
-                auto* e = reinterpret_cast<line_dirent*>(buf + at);
-                at += e->reclen;
-                if (e->type != DT_DIR || e->name[0] == '.')
-                    continue;
-                char sub[4096];
-                if (join_path(sub, dir, e->name))
-                    remove_tree_at(sub, depth + 1);
-            }
+    if (DIR* d = ::opendir(dir)) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_type != DT_DIR || e->d_name[0] == '.')
+                continue;
+            char sub[4096];
+            if (join_path(sub, dir, e->d_name))
+                remove_tree_at(sub, depth + 1);
         }
-        ::close(fd);
+        ::closedir(d);
     }
     char kill_file[4096];
     int k = join_path(kill_file, dir, "cgroup.kill") ? ::open(kill_file, O_WRONLY | O_CLOEXEC) : -1;
@@ -220,7 +208,7 @@ std::vector<mount_entry> cgroup_mounts()
 }
 
 // Our own group's folder for a v1 controller (or v2 when controller is empty).
-std::string own_folder(const std::vector<mount_entry>& mounts, const std::string& controller)
+std::string controller_folder(const std::vector<mount_entry>& mounts, const std::string& controller)
 {
     for (const std::string& line : lines_of("/proc/self/cgroup")) {
         std::size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
@@ -247,12 +235,7 @@ std::string own_folder(const std::vector<mount_entry>& mounts, const std::string
 
 bool usable(const std::string& dir)
 {
-    return !dir.empty() && ::access(dir.c_str(), W_OK) == 0 && exists(dir + "/cgroup.procs");
-}
-
-std::string system_error(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
+    return !dir.empty() && ::access(dir.c_str(), W_OK) == 0 && control_file_exists(dir + "/cgroup.procs");
 }
 
 } // namespace
@@ -260,14 +243,14 @@ std::string system_error(const std::string& what)
 bool find_own_groups(group_kind& kind, std::string& memory, std::string& pids, std::string& cpu, std::string& why)
 {
     std::vector<mount_entry> mounts = cgroup_mounts();
-    memory = own_folder(mounts, "memory");
-    pids = own_folder(mounts, "pids");
-    cpu = own_folder(mounts, "cpuacct");
+    memory = controller_folder(mounts, "memory");
+    pids = controller_folder(mounts, "pids");
+    cpu = controller_folder(mounts, "cpuacct");
     if (usable(memory) && usable(pids) && usable(cpu)) {
         kind = group_kind::v1;
         return true;
     }
-    std::string unified = own_folder(mounts, "");
+    std::string unified = controller_folder(mounts, "");
     char control[256] = {};
     if (usable(unified)) {
         read_small((unified + "/cgroup.subtree_control").c_str(), control, sizeof control);
@@ -286,7 +269,7 @@ bool find_own_groups(group_kind& kind, std::string& memory, std::string& pids, s
 }
 
 bool make_grading_groups(group_kind kind, const std::string& memory, const std::string& pids,
-                         const std::string& cpu, const std::string& name, limits& lim, std::string& why)
+                         const std::string& cpu, const std::string& name, run_setup& setup, std::string& why)
 {
     std::vector<std::string> made;
     for (const std::string& base : kind == group_kind::v1 ? std::vector<std::string>{memory, pids, cpu}
@@ -309,10 +292,10 @@ bool make_grading_groups(group_kind kind, const std::string& memory, const std::
                 return false;
             }
     }
-    lim.groups = kind;
-    lim.memory_group = made[0];
-    lim.pids_group = kind == group_kind::v1 ? made[1] : made[0];
-    lim.cpu_group = kind == group_kind::v1 ? made[2] : made[0];
+    setup.groups = kind;
+    setup.memory_group = made[0];
+    setup.pids_group = kind == group_kind::v1 ? made[1] : made[0];
+    setup.cpu_group = kind == group_kind::v1 ? made[2] : made[0];
     return true;
 }
 
@@ -321,13 +304,14 @@ void remove_group_tree(const char* dir)
     remove_tree_at(dir, 0);
 }
 
-bool make_test_group(const limits& lim, const std::string& name, test_group& g, std::string& why)
+bool make_test_group(const limits& lim, const run_setup& setup, const std::string& name, test_group& g,
+                     std::string& why)
 {
     g = test_group{};
-    g.kind = lim.groups;
-    g.memory = lim.memory_group + "/" + name;
-    g.pids = lim.pids_group + "/" + name;
-    g.cpu = lim.cpu_group + "/" + name;
+    g.kind = setup.groups;
+    g.memory = setup.memory_group + "/" + name;
+    g.pids = setup.pids_group + "/" + name;
+    g.cpu = setup.cpu_group + "/" + name;
     std::vector<std::string> dirs = {g.memory};
     if (g.kind == group_kind::v1)
         dirs.insert(dirs.end(), {g.pids, g.cpu});
@@ -353,7 +337,7 @@ bool make_test_group(const limits& lim, const std::string& name, test_group& g, 
                     {g.memory + "/memory.swap.max", "0", true},
                     {g.memory + "/pids.max", pids, false}};
     for (const setting& s : settings) {
-        if (s.optional && !exists(s.file))
+        if (s.optional && !control_file_exists(s.file))
             continue;
         if (!write_small(s.file, s.value)) {
             why = system_error("cannot write " + s.value + " to " + s.file);
@@ -382,7 +366,7 @@ const char* join_test_group(const test_group& g)
 std::int64_t group_cpu_us(const test_group& g)
 {
     if (g.kind == group_kind::v1) {
-        std::int64_t ns = number_in(g.cpu + "/cpuacct.usage");
+        std::int64_t ns = number_in_file(g.cpu + "/cpuacct.usage");
         return ns < 0 ? -1 : ns / 1000;
     }
     char buf[1024];
@@ -393,7 +377,7 @@ std::int64_t group_cpu_us(const test_group& g)
 
 std::int64_t group_tasks(const test_group& g)
 {
-    return number_in(g.pids + "/pids.current");
+    return number_in_file(g.pids + "/pids.current");
 }
 
 void group_memory(const test_group& g, std::int64_t& peak_kib, bool& oom_killed, bool& hit)
@@ -401,15 +385,15 @@ void group_memory(const test_group& g, std::int64_t& peak_kib, bool& oom_killed,
     char buf[2048];
     if (g.kind == group_kind::v1) {
         std::string swap = g.memory + "/memory.memsw.max_usage_in_bytes";
-        bool with_swap = exists(swap);
-        std::int64_t peak = number_in(with_swap ? swap : g.memory + "/memory.max_usage_in_bytes");
+        bool with_swap = control_file_exists(swap);
+        std::int64_t peak = number_in_file(with_swap ? swap : g.memory + "/memory.max_usage_in_bytes");
         peak_kib = peak > 0 ? peak / 1024 : 0;
         oom_killed = read_small((g.memory + "/memory.oom_control").c_str(), buf, sizeof buf) > 0 &&
                      field(buf, "oom_kill") > 0;
-        hit = number_in(g.memory + (with_swap ? "/memory.memsw.failcnt" : "/memory.failcnt")) > 0;
+        hit = number_in_file(g.memory + (with_swap ? "/memory.memsw.failcnt" : "/memory.failcnt")) > 0;
         return;
     }
-    std::int64_t peak = number_in(g.memory + "/memory.peak");
+    std::int64_t peak = number_in_file(g.memory + "/memory.peak");
     peak_kib = peak > 0 ? peak / 1024 : 0;
     bool read = read_small((g.memory + "/memory.events").c_str(), buf, sizeof buf) > 0;
     oom_killed = read && field(buf, "oom_kill") > 0;

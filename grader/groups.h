@@ -2,7 +2,7 @@
 // (grade makes and removes it), one per test inside it (grade-run makes and removes
 // it), for memory, process count and CPU time of the test's whole process tree.
 #pragma once
-#include "protocol.h"
+#include "grader/protocol.h"
 
 #include <cstdint>
 #include <string>
@@ -11,12 +11,11 @@
 bool find_own_groups(group_kind& kind, std::string& memory, std::string& pids, std::string& cpu, std::string& why);
 
 // Makes the grading's groups named name under the own ones (removing a stale one of
-// the same name first) and points lim at them.
+// the same name first) and points setup at them.
 bool make_grading_groups(group_kind kind, const std::string& memory, const std::string& pids,
-                         const std::string& cpu, const std::string& name, limits& lim, std::string& why);
+                         const std::string& cpu, const std::string& name, run_setup& setup, std::string& why);
 
 // Kills every process in dir and below and removes the groups there, dir included.
-// Only async-signal-safe calls: it runs on the way out after a signal too.
 void remove_group_tree(const char* dir);
 
 // One test's groups (the same folder for all three under v2).
@@ -25,8 +24,9 @@ struct test_group {
     std::string memory, pids, cpu;
 };
 
-// Makes the test's groups under the grading's and sets the limits.
-bool make_test_group(const limits& lim, const std::string& name, test_group& g, std::string& why);
+// Makes the test's groups under the grading's (as setup names them) and sets the limits.
+bool make_test_group(const limits& lim, const run_setup& setup, const std::string& name, test_group& g,
+                     std::string& why);
 
 // In the child before exec: moves the calling process into the groups; nullptr or why not.
 const char* join_test_group(const test_group& g);

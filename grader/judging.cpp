@@ -1,8 +1,8 @@
-#include "judging.h"
+#include "grader/judging.h"
 
-#include "files.h"
-#include "child.h"
-#include "decide.h"
+#include "grader/files.h"
+#include "spawn/child.h"
+#include "grader/decide.h"
 
 #include <cerrno>
 #include <cstring>
@@ -100,24 +100,24 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     r.stderr_line = first_line(m.err, stderr_line_bytes);
     std::string answer;
     output_seen out;
-    out.present = read_whole(work + "/duodigit.out", answer, g.lim.fsize_bytes);
+    out.present = read_whole(work + "/duodigit.out", answer, g.held.lim.fsize_bytes);
     out.bytes = answer.size();
     if (!remove_tree(work) && m.fault.empty())
         m.fault = "cannot remove the work folder " + work;
 
     // The checker records every test in the report files; a run stopped by a
     // limit is recorded as giving no output.
-    checker_said said = check(g, k, in, ok, output_counts(true, m, g.lim, out) ? &answer : nullptr);
-    verdict v = decide(k, true, m, g.lim, out, said);
-    r.verdict = v.name;
+    checker_said said = check(g, k, in, ok, output_counts(reported, m, g.held, out) ? &answer : nullptr);
+    verdict v = decide(k, reported, m, g.held, out, said);
+    r.verdict = v.kind;
     r.points = v.points;
     r.message = v.message;
-    if (v.name == "run-time error" && !r.stderr_line.empty())
+    if (v.kind == verdict_kind::runtime_error && !r.stderr_line.empty())
         r.message += ": " + r.stderr_line;
     return true;
 }
 
-bool record_unrun(const grading& g, int k, const std::string& verdict, const std::string& message, test_result& r,
+bool record_unrun(const grading& g, int k, verdict_kind verdict, const std::string& message, test_result& r,
                   std::string& why)
 {
     std::string in, ok;
@@ -128,7 +128,7 @@ bool record_unrun(const grading& g, int k, const std::string& verdict, const std
     std::string checker_message;
     int points = 0;
     if (read_checker(said, k, checker_message, points) != checker_outcome::judged) {
-        r.verdict = "grading failure";
+        r.verdict = verdict_kind::grading_failure;
         r.message = "checker exit code " + std::to_string(said.code) + ": " + trim(said.text);
     } else {
         r.verdict = verdict;

@@ -1,4 +1,4 @@
-#include "languages.h"
+#include "grader/languages.h"
 
 #include <strings.h>
 

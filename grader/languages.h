@@ -10,7 +10,7 @@ struct language {
     const char* source;                     // the source's name in the build folder
     std::vector<std::string> compile;       // run in the build folder; the first word from /usr/bin
     const char* program;                    // what is graded: a file the compile left in the build folder
-    std::vector<std::string> interpreter;   // words before the program, the first from /usr/bin; or none
+    std::vector<std::string> run_prefix;    // words before the program (its interpreter), the first from /usr/bin; or none
     const char* package;                    // the Debian package that brings the first compile word
     std::vector<std::string> binds;         // files outside /usr the compiler reads, shown read-only
 };

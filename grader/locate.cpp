@@ -1,4 +1,4 @@
-#include "locate.h"
+#include "grader/locate.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 namespace {
 
 // The folder of the running executable, links resolved; "" when /proc is missing.
-std::string own_folder()
+std::string executable_folder()
 {
     char path[4096];
     ssize_t got = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -25,7 +25,7 @@ bool executable(const std::string& path)
 
 parts locate_parts()
 {
-    std::string bin = own_folder();
+    std::string bin = executable_folder();
     // Relative to bin/, from the install directories the build was configured with.
     parts installed = {bin + "/checker", bin + "/" GRADE_LIBEXEC_FROM_BIN "/grade-run",
                        bin + "/" GRADE_DATA_FROM_BIN "/testset"};

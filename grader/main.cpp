@@ -1,13 +1,17 @@
-// grade: grades one submission on the whole test set with our checker.
-#include "compile.h"
-#include "contest.h"
-#include "files.h"
-#include "groups.h"
-#include "judging.h"
-#include "locate.h"
-#include "options.h"
-#include "results.h"
-#include "sandbox.h"
+// grade: grades one submission on the whole test set with our checker. Its phases:
+// the command line, the set-up (parts, submission, limits, sandbox, user, groups,
+// folders), the build (a source compiled, the program copied for the contestant's
+// user), the tests, and the report. One grading_owner holds what it made.
+#include "grader/compile.h"
+#include "grader/contest.h"
+#include "grader/files.h"
+#include "grader/grading.h"
+#include "grader/groups.h"
+#include "grader/judging.h"
+#include "grader/locate.h"
+#include "grader/options.h"
+#include "grader/results.h"
+#include "grader/sandbox.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -31,56 +34,226 @@ constexpr std::uint64_t work_inodes = 1024;
 constexpr std::int64_t compile_wall_ms = 20000;             // at least; twice its CPU limit if more
 constexpr std::uint64_t compile_output = 64ull << 20;
 
-// Removed on the way out, whichever way that is.
-std::string work_base, build_base;
-std::vector<std::string> grading_groups;
-volatile sig_atomic_t stop_signal = 0;
+// What the set-up decided and the build made, for the tests and the report.
+struct grading_plan {
+    std::string checker, runner, tests, out_dir;
+    std::vector<int> test_ids;
+    const language* lang = nullptr;      // a source's; none for a program graded as it is
+    std::string source;
+    std::vector<std::string> program;
+    limits lim;
+    run_setup setup;
+    isolation iso = isolation::none;
+    build_report build;
+    std::string not_run;                 // why no test runs (the compiler's summary)
+};
 
-extern "C" void on_stop(int sig)
+// The checker, grade-run, the test set and the submission, all checked.
+void find_parts(const options& opts, grading_owner& own, grading_plan& plan)
 {
-    stop_signal = sig;
-    if (running_sandbox > 0)
-        ::kill(-running_sandbox, SIGKILL);
+    std::string why;
+    plan.checker = absolute(opts.checker);
+    plan.runner = absolute(opts.runner);
+    plan.tests = absolute(opts.tests);
+    if (plan.checker.empty() || ::access(plan.checker.c_str(), X_OK) != 0)
+        give_up(own, "checker not found: " + opts.checker);
+    if (plan.runner.empty() || ::access(plan.runner.c_str(), X_OK) != 0)
+        give_up(own, "grade-run not found: " + opts.runner);
+    plan.test_ids = plan.tests.empty() ? std::vector<int>{} : list_tests(plan.tests);
+    if (plan.test_ids.empty())
+        give_up(own, "no test set at " + opts.tests);
+    plan.program = opts.program;
+    if (!opts.source.empty()) {
+        plan.lang = opts.lang.empty() ? language_of_file(opts.source) : language_named(opts.lang);
+        if (!opts.lang.empty() && plan.lang == nullptr)
+            give_up(own, "unknown language " + opts.lang + " (known: " + known_names() + ")");
+        if (!load_source(opts.source, plan.lang, plan.source, why) || !tools_installed(*plan.lang, why))
+            give_up(own, why);
+    } else {
+        std::string& exe = plan.program[0];
+        exe = exe.find('/') == std::string::npos ? find_on_path(exe) : absolute(exe);
+        if (exe.empty() || ::access(exe.c_str(), X_OK) != 0)
+            give_up(own, "program not found or not executable: " + opts.program[0]);
+    }
+    if (!opts.out_dir.empty() && !opts.append) {
+        // a second grading must not add its lines to the first one's report files
+        for (const char* name : {"PUNCTAJ.TXT", "Borderou.rez"})
+            if (::access((opts.out_dir + "/" + name).c_str(), F_OK) == 0)
+                give_up(own, opts.out_dir + " already holds " + name + " (give --append to add to it)");
+    }
 }
 
-void clean_up()
+limits limits_of(const options& opts)
 {
-    if (running_sandbox > 0) {
-        ::kill(-running_sandbox, SIGKILL);
-        running_sandbox = -1;
-    }
-    if (!work_base.empty()) {
-        // without a sandbox a test's tmpfs is mounted on the host: never remove through it
-        ::umount2((work_base + "/test").c_str(), MNT_DETACH);
-        remove_tree(work_base);
-        work_base.clear();
-    }
-    if (!build_base.empty()) {
-        remove_tree(build_base);
-        build_base.clear();
-    }
-    for (const std::string& g : grading_groups)
-        remove_group_tree(g.c_str());
-    grading_groups.clear();
+    limits lim;
+    lim.cpu_ms = std::llround(opts.cpu_s * 1000);
+    lim.wall_ms = std::llround(opts.wall_s * 1000);
+    lim.mem_bytes = static_cast<std::uint64_t>(opts.mem_mib * 1024 * 1024);
+    lim.fsize_bytes = static_cast<std::uint64_t>(opts.fsize_mib * 1024 * 1024);
+    lim.disk_bytes = static_cast<std::uint64_t>(opts.disk_mib * 1024 * 1024);
+    lim.inodes = work_inodes;
+    lim.pids = opts.pids;
+    return lim;
 }
 
-[[noreturn]] void give_up(const std::string& why, int code = 2)
+// The sandbox, the contestant's user, the work disk and the control groups.
+void set_up_isolation(const options& opts, grading_owner& own, grading_plan& plan)
 {
-    clean_up();
-    std::fprintf(stderr, "grade: %s\n", why.c_str());
-    std::exit(code);
+    std::string why;
+    become_subreaper();
+    if (opts.no_sandbox) {
+        why = "--no-sandbox";
+    } else {
+        plan.iso = probe_isolation(plan.runner, why);
+        if (plan.iso == isolation::none)
+            give_up(own, "no sandbox: " + why + "; install the Debian package bubblewrap, or give --no-sandbox "
+                         "to grade a trusted program without one");
+    }
+    if (plan.iso == isolation::none)
+        std::fprintf(stderr, "grade: warning: no sandbox (%s); the program can read what its user may read\n",
+                     why.c_str());
+
+    bool root = ::geteuid() == 0;
+    std::string group_name = "duodigit-grade-" + std::to_string(::getpid());
+    if (root) {
+        long uid = lock_user_slot(opts.first_uid, why);
+        if (uid < 0)
+            give_up(own, why);
+        plan.setup.uid = uid;
+        group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
+    }
+    plan.setup.disk = choose_work_disk(root, plan.iso, plan.lim.disk_bytes);
+
+    group_kind kind = group_kind::none;
+    std::string memory, pids, cpu;
+    if (find_own_groups(kind, memory, pids, cpu, why) &&
+        make_grading_groups(kind, memory, pids, cpu, group_name, plan.setup, why)) {
+        own.groups = {plan.setup.memory_group};
+        if (kind == group_kind::v1)
+            own.groups.insert(own.groups.end(), {plan.setup.pids_group, plan.setup.cpu_group});
+    } else {
+        std::fprintf(stderr, "grade: warning: %s; limits hold per process\n", why.c_str());
+    }
+    stop_if_asked(own);
 }
 
-// After Ctrl-C or SIGTERM: nothing of the grading stays, and we end by that signal.
-void stop_if_asked()
+// The results folder (a new one unless given) and the work folder.
+void make_folders(const options& opts, grading_owner& own, grading_plan& plan)
 {
-    int sig = stop_signal;
-    if (sig == 0)
-        return;
-    clean_up();
-    std::signal(sig, SIG_DFL);
-    ::raise(sig);
-    std::exit(128 + sig);
+    plan.out_dir = opts.out_dir;
+    if (plan.out_dir.empty()) {
+        char name[] = "grade-results-XXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            give_up(own, std::string("cannot make a results folder: ") + std::strerror(errno));
+        plan.out_dir = name;
+    } else if (::mkdir(plan.out_dir.c_str(), 0755) != 0 && errno != EEXIST) {
+        give_up(own, "cannot make " + plan.out_dir + ": " + std::strerror(errno));
+    }
+    plan.out_dir = absolute(plan.out_dir);
+    std::fprintf(stderr, "grade: results in %s\n", plan.out_dir.c_str());
+
+    std::string base = temp_root() + "/grade-work-XXXXXX";
+    if (::mkdtemp(base.data()) == nullptr)
+        give_up(own, "cannot make a work folder in " + temp_root() + ": " + std::strerror(errno));
+    base = absolute(base);
+    own.work_base = base;
+    ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
+    if (plan.setup.disk == work_disk::tmpfs_per_test) {
+        plan.setup.scratch = base + "/test";
+        if (::mkdir(plan.setup.scratch.c_str(), 0755) != 0)
+            give_up(own, std::string("cannot make a work folder: ") + std::strerror(errno));
+    }
+}
+
+// A source is built first; when that fails, no test runs and each gets the
+// compiler's verdict.
+void build(const options& opts, grading_owner& own, grading_plan& plan)
+{
+    std::string why;
+    const std::string& base = own.work_base;
+    const language& lang = *plan.lang;
+    std::string build_name = base.substr(0, base.rfind('/')) + "/grade-build-XXXXXX";
+    if (::mkdtemp(build_name.data()) == nullptr)
+        give_up(own, std::string("cannot make a build folder: ") + std::strerror(errno));
+    own.build_base = build_name;
+    ::chmod(own.build_base.c_str(), 0711);
+    limits compile_lim = plan.lim;
+    compile_lim.cpu_ms = std::llround(opts.compile_cpu_s * 1000);
+    compile_lim.wall_ms = std::max(compile_wall_ms, 2 * compile_lim.cpu_ms);
+    compile_lim.mem_bytes = static_cast<std::uint64_t>(opts.compile_mem_mib * 1024 * 1024);
+    compile_lim.fsize_bytes = compile_output;
+    compiled c;
+    bool ran = compile(lang, plan.source, plan.iso, plan.runner, compile_lim, plan.setup, own.build_base, c, why);
+    stop_if_asked(own);
+    if (!ran)
+        give_up(own, why, 1);
+    plan.build = {true, lang.name, c.ok, c.message, plan.out_dir + "/compile.txt"};
+    if (!write_whole(plan.build.file, c.message))
+        give_up(own, "cannot write " + plan.build.file);
+    if (!c.ok)
+        plan.not_run = c.summary;
+    plan.program = {c.program};
+    own.box.name = lang.program;
+    for (const std::string& word : lang.run_prefix)
+        own.box.run_prefix.push_back("/usr/bin/" + word);
+}
+
+// The contestant's user may not reach the program where it lies: it runs a copy of ours.
+void copy_program(grading_owner& own, grading_plan& plan)
+{
+    std::string image, copy = own.work_base + "/" + own.box.name;
+    if (!read_whole(plan.program[0], image, std::size_t{1} << 31) || !write_whole(copy, image, 0755) ||
+        ::chmod(copy.c_str(), 0755) != 0)
+        give_up(own, "cannot copy " + plan.program[0] + " for the contestant's user to run");
+    plan.program[0] = copy;
+}
+
+// Every test in turn; grading_failed says whether one was a grading failure.
+std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& plan, bool& grading_failed)
+{
+    grading g = {plan.checker, plan.tests, plan.out_dir, run_limits{plan.lim, plan.setup.groups}};
+    sandbox& box = own.box;
+    box.iso = plan.iso;
+    box.runner = plan.runner;
+    box.base = own.work_base;
+    box.program = plan.program;
+    box.lim = plan.lim;
+    box.setup = plan.setup;
+
+    bool progress = ::isatty(2) != 0;
+    grading_failed = false;
+    std::vector<test_result> results;
+    for (int k : plan.test_ids) {
+        test_result r;
+        std::string why;
+        bool set_up = plan.not_run.empty()
+                          ? grade_test(box, g, k, r, why)
+                          : record_unrun(g, k, verdict_kind::compilation_error, plan.not_run, r, why);
+        stop_if_asked(own);
+        if (!set_up)
+            give_up(own, why);
+        if (r.verdict == verdict_kind::grading_failure)
+            grading_failed = true;
+        if (progress)
+            std::fprintf(stderr, "test %d: %s, %d points\n", k, verdict_name(r.verdict), r.points);
+        results.push_back(r);
+    }
+    return results;
+}
+
+void report(const options& opts, const grading_plan& plan, const std::vector<test_result>& results)
+{
+    int total = 0;
+    for (const test_result& r : results)
+        total += r.points;
+    int max = 10 * static_cast<int>(results.size());
+    const char* limit_kind = plan.setup.groups == group_kind::v1   ? "cgroup v1"
+                             : plan.setup.groups == group_kind::v2 ? "cgroup v2"
+                                                                   : "per-process";
+    if (opts.json)
+        print_json(results, total, max, plan.iso, limit_kind, plan.out_dir, plan.build);
+    else
+        print_table(results, total, max, plan.build);
 }
 
 } // namespace
@@ -108,195 +281,22 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction stop = {};
-    stop.sa_handler = on_stop;
-    sigemptyset(&stop.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(sig, &stop, nullptr);
+    catch_stop_signals();
 
-    std::string checker = absolute(opts.checker), runner = absolute(opts.runner), tests = absolute(opts.tests);
-    if (checker.empty() || ::access(checker.c_str(), X_OK) != 0)
-        give_up("checker not found: " + opts.checker);
-    if (runner.empty() || ::access(runner.c_str(), X_OK) != 0)
-        give_up("grade-run not found: " + opts.runner);
-    std::vector<int> test_ids = tests.empty() ? std::vector<int>{} : list_tests(tests);
-    if (test_ids.empty())
-        give_up("no test set at " + opts.tests);
-    const language* lang = nullptr;
-    std::string source;
-    std::vector<std::string> program = opts.program;
-    if (!opts.source.empty()) {
-        lang = opts.lang.empty() ? language_of_file(opts.source) : language_named(opts.lang);
-        if (!opts.lang.empty() && lang == nullptr)
-            give_up("unknown language " + opts.lang + " (known: " + known_names() + ")");
-        if (!load_source(opts.source, lang, source, why) || !tools_installed(*lang, why))
-            give_up(why);
-    } else {
-        program[0] = program[0].find('/') == std::string::npos ? find_on_path(program[0]) : absolute(program[0]);
-        if (program[0].empty() || ::access(program[0].c_str(), X_OK) != 0)
-            give_up("program not found or not executable: " + opts.program[0]);
-    }
-
-    std::string out_dir = opts.out_dir;
-    if (!out_dir.empty() && !opts.append) {
-        // a second grading must not add its lines to the first one's report files
-        for (const char* name : {"PUNCTAJ.TXT", "Borderou.rez"})
-            if (::access((out_dir + "/" + name).c_str(), F_OK) == 0)
-                give_up(out_dir + " already holds " + name + " (give --append to add to it)");
-    }
-
-    limits lim;
-    lim.cpu_ms = std::llround(opts.cpu_s * 1000);
-    lim.wall_ms = std::llround(opts.wall_s * 1000);
-    lim.mem_bytes = static_cast<std::uint64_t>(opts.mem_mib * 1024 * 1024);
-    lim.fsize_bytes = static_cast<std::uint64_t>(opts.fsize_mib * 1024 * 1024);
-    lim.disk_bytes = static_cast<std::uint64_t>(opts.disk_mib * 1024 * 1024);
-    lim.inodes = work_inodes;
-    lim.pids = std::llround(opts.pids);
-
-    become_subreaper();
-    isolation iso = isolation::none;
-    if (opts.no_sandbox) {
-        why = "--no-sandbox";
-    } else {
-        iso = probe_isolation(runner, why);
-        if (iso == isolation::none)
-            give_up("no sandbox: " + why + "; install the Debian package bubblewrap, or give --no-sandbox "
-                    "to grade a trusted program without one");
-    }
-    if (iso == isolation::none)
-        std::fprintf(stderr, "grade: warning: no sandbox (%s); the program can read what its user may read\n",
-                     why.c_str());
-
-    bool root = ::geteuid() == 0;
-    std::string group_name = "duodigit-grade-" + std::to_string(::getpid());
-    if (root) {
-        long uid = lock_user_slot(std::lround(opts.first_uid), why);
-        if (uid < 0)
-            give_up(why);
-        lim.uid = uid;
-        group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
-    }
-    // Only root mounts each test's tmpfs; bwrap makes one for a grading that is not
-    // root's; without both the work folder is a plain folder, removed whole.
-    if (!root && iso == isolation::none)
-        lim.disk_bytes = 0;
-
-    group_kind kind = group_kind::none;
-    std::string memory, pids, cpu;
-    if (find_own_groups(kind, memory, pids, cpu, why) &&
-        make_grading_groups(kind, memory, pids, cpu, group_name, lim, why)) {
-        grading_groups = {lim.memory_group};
-        if (kind == group_kind::v1)
-            grading_groups.insert(grading_groups.end(), {lim.pids_group, lim.cpu_group});
-    } else {
-        std::fprintf(stderr, "grade: warning: %s; limits hold per process\n", why.c_str());
-    }
-    stop_if_asked();
-
-    if (out_dir.empty()) {
-        char name[] = "grade-results-XXXXXX";
-        if (::mkdtemp(name) == nullptr)
-            give_up(std::string("cannot make a results folder: ") + std::strerror(errno));
-        out_dir = name;
-    } else if (::mkdir(out_dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        give_up("cannot make " + out_dir + ": " + std::strerror(errno));
-    }
-    out_dir = absolute(out_dir);
-    std::fprintf(stderr, "grade: results in %s\n", out_dir.c_str());
-
-    std::string base = temp_root() + "/grade-work-XXXXXX";
-    if (::mkdtemp(base.data()) == nullptr)
-        give_up("cannot make a work folder in " + temp_root() + ": " + std::strerror(errno));
-    base = absolute(base);
-    work_base = base;
-    ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
-    if (lim.disk_bytes > 0 && root) {
-        lim.scratch = base + "/test";
-        if (::mkdir(lim.scratch.c_str(), 0755) != 0)
-            give_up(std::string("cannot make a work folder: ") + std::strerror(errno));
-    }
-
-    // A source is built first; when that fails, no test runs and each gets the
-    // compiler's verdict.
-    build_report build;
-    std::string not_run;
-    sandbox box;
-    if (lang != nullptr) {
-        std::string build_name = base.substr(0, base.rfind('/')) + "/grade-build-XXXXXX";
-        if (::mkdtemp(build_name.data()) == nullptr)
-            give_up(std::string("cannot make a build folder: ") + std::strerror(errno));
-        build_base = build_name;
-        ::chmod(build_base.c_str(), 0711);
-        limits compile_lim = lim;
-        compile_lim.cpu_ms = std::llround(opts.compile_cpu_s * 1000);
-        compile_lim.wall_ms = std::max(compile_wall_ms, 2 * compile_lim.cpu_ms);
-        compile_lim.mem_bytes = static_cast<std::uint64_t>(opts.compile_mem_mib * 1024 * 1024);
-        compile_lim.fsize_bytes = compile_output;
-        compile_lim.disk_bytes = 0;     // the build folder itself, which outlives the run
-        compile_lim.scratch.clear();
-        compiled c;
-        bool ran = compile(*lang, source, iso, runner, compile_lim, build_base, c, why);
-        stop_if_asked();
-        if (!ran)
-            give_up(why, 1);
-        build = {true, lang->name, c.ok, c.message, out_dir + "/compile.txt"};
-        if (!write_whole(build.file, c.message))
-            give_up("cannot write " + build.file);
-        if (!c.ok)
-            not_run = c.summary;
-        program = {c.program};
-        box.name = lang->program;
-        for (const std::string& word : lang->interpreter)
-            box.interpreter.push_back("/usr/bin/" + word);
-    }
-
-    if (not_run.empty()) {
-        // The contestant's user may not reach the program where it lies: it runs a copy of ours.
-        std::string image, copy = base + "/" + box.name;
-        if (!read_whole(program[0], image, std::size_t{1} << 31) || !write_whole(copy, image, 0755) ||
-            ::chmod(copy.c_str(), 0755) != 0)
-            give_up("cannot copy " + program[0] + " for the contestant's user to run");
-        program[0] = copy;
-    }
-
-    grading g = {checker, tests, out_dir, lim};
-    box.iso = iso;
-    box.runner = runner;
-    box.base = base;
-    box.program = program;
-    box.lim = lim;
-
-    bool progress = ::isatty(2) != 0;
+    grading_owner own;
+    grading_plan plan;
+    find_parts(opts, own, plan);
+    plan.lim = limits_of(opts);
+    set_up_isolation(opts, own, plan);
+    make_folders(opts, own, plan);
+    if (plan.lang != nullptr)
+        build(opts, own, plan);
+    if (plan.not_run.empty())
+        copy_program(own, plan);
     bool grading_failed = false;
-    std::vector<test_result> results;
-    for (int k : test_ids) {
-        test_result r;
-        bool set_up = not_run.empty() ? grade_test(box, g, k, r, why)
-                                      : record_unrun(g, k, "compilation error", not_run, r, why);
-        stop_if_asked();
-        if (!set_up)
-            give_up(why);
-        if (r.verdict == "grading failure")
-            grading_failed = true;
-        if (progress)
-            std::fprintf(stderr, "test %d: %s, %d points\n", k, r.verdict.c_str(), r.points);
-        results.push_back(r);
-    }
-    stop_sandbox(box);
-    clean_up();
-
-    int total = 0;
-    for (const test_result& r : results)
-        total += r.points;
-    int max = 10 * static_cast<int>(results.size());
-    const char* limit_kind = kind == group_kind::v1 ? "cgroup v1" : kind == group_kind::v2 ? "cgroup v2" : "per-process";
-    if (lim.groups == group_kind::none)
-        limit_kind = "per-process";
-    if (opts.json)
-        print_json(results, total, max, iso, limit_kind, out_dir, build);
-    else
-        print_table(results, total, max, build);
+    std::vector<test_result> results = grade_tests(own, plan, grading_failed);
+    own.release();
+    report(opts, plan, results);
     if (grading_failed) {
         std::fprintf(stderr, "grade: the grading failed on at least one test (see its message)\n");
         return 1;

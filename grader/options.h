@@ -1,5 +1,6 @@
 // The grader's command line.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,8 @@ struct options {
     double mem_mib = 256;
     double fsize_mib = 1;
     double disk_mib = 64;        // the private tmpfs of each test
-    double pids = 64;            // processes alive at once in a test
-    double first_uid = 60000;    // the contestant's users: this one plus a slot number
+    std::int64_t pids = 64;             // processes alive at once in a test
+    std::int64_t first_uid = 60000;     // the contestant's users: this one plus a slot number
     bool no_sandbox = false;     // a trusted program may run without bubblewrap
     bool append = false;         // add to the report files already in --out
     std::string out_dir;         // empty: a new folder named by the grader
@@ -27,5 +28,32 @@ struct options {
 
 // Parses argv into opts; on a mistake returns false and sets why.
 bool parse_options(int argc, char** argv, options& opts, std::string& why);
+
+// What an option's value is.
+enum class option_value {
+    none,       // a flag
+    number,     // a positive number (seconds, MiB)
+    whole,      // a positive whole number
+    text,       // a word: a path, a name
+};
+
+// One row per option of grade (the contest's own, --contest, --jobs and --again,
+// included): it drives the parsing, the contest's pass-through and --help.
+struct option_row {
+    const char* name;            // "--cpu"; null for a line of --help that is no option
+    option_value value;
+    const char* help;            // its line of --help; null when --help has none
+    // where a single grading keeps it (one of them, by value; none for a contest's own)
+    bool options::*flag;
+    double options::*number;
+    std::int64_t options::*whole;
+    std::string options::*text;
+};
+
+extern const option_row option_table[];
+extern const std::size_t option_count;
+
+// The row of name ("--cpu"), or null.
+const option_row* find_option(const std::string& name);
 
 extern const char* const usage_text;

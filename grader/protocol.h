@@ -1,6 +1,6 @@
 // What grade and its helper grade-run say to each other; both build from this file.
 //
-// grade starts grade-run with the limits as words, then (serving) names one test per
+// grade starts grade-run with the limits and its set-up as words (run_words), then (serving) names one test per
 // line on command_fd:  "run DIR KEY\n"
 // and grade-run answers each on report_fd with one line that carries the same key:
 //   "report KEY status S cpu_us C wall_us W mem_kib M oom O cpu_over P wall_over Q
@@ -23,7 +23,7 @@ constexpr std::size_t stream_kept_bytes = 64 * 1024;
 
 enum class group_kind : std::int32_t { none, v1, v2 };
 
-// Per test limits, and where grade-run makes each test's control groups.
+// The contestant's limits of each test.
 struct limits {
     std::int64_t cpu_ms = 1000;
     std::int64_t wall_ms = 3000;
@@ -32,10 +32,19 @@ struct limits {
     std::uint64_t disk_bytes = 64ull << 20;   // the test's private tmpfs
     std::uint64_t inodes = 1024;              // files and folders on it
     std::int64_t pids = 64;                   // processes and threads alive at once
+};
+
+// What the test's work folder is: a plain folder (removed whole by grade), a tmpfs
+// grade-run mounts for each test, or one tmpfs of the sandbox's for every test,
+// emptied after each.
+enum class work_disk : std::int32_t { folder, tmpfs_per_test, shared_tmpfs };
+
+// How grade-run is wired in, apart from the limits.
+struct run_setup {
     std::int64_t uid = -1;                    // the contestant's user; -1: grade-run's own
-    std::int32_t box = 0;                     // 1: grade-run runs in a sandbox of its own
-    std::string scratch;                      // where each test's tmpfs is mounted (disk_bytes > 0)
-    std::int32_t wipe = 0;                    // 1: scratch is one tmpfs for all tests, emptied after each
+    bool own_sandbox = false;                 // grade-run runs in a sandbox of its own
+    work_disk disk = work_disk::folder;
+    std::string scratch;                      // where the test's disk is (not a plain folder)
     group_kind groups = group_kind::none;
     std::string memory_group, pids_group, cpu_group;   // parents of the tests' groups (v2: one)
 };
@@ -55,23 +64,24 @@ struct run_report {
     std::string out, err;            // the first bytes of its standard output and error
 };
 
-inline std::vector<std::string> limit_words(const limits& l)
+inline std::vector<std::string> run_words(const limits& l, const run_setup& s)
 {
     auto num = [](const char* k, auto v) { return std::string(k) + "=" + std::to_string(v); };
     std::vector<std::string> w = {num("cpu_ms", l.cpu_ms), num("wall_ms", l.wall_ms), num("mem", l.mem_bytes),
                                   num("fsize", l.fsize_bytes), num("disk", l.disk_bytes), num("inodes", l.inodes),
-                                  num("pids", l.pids), num("uid", l.uid), num("box", l.box), num("wipe", l.wipe),
-                                  num("groups", static_cast<std::int32_t>(l.groups))};
-    if (!l.scratch.empty())
-        w.push_back("scratch=" + l.scratch);
-    if (l.groups != group_kind::none)
-        w.insert(w.end(), {"memory_group=" + l.memory_group, "pids_group=" + l.pids_group,
-                           "cpu_group=" + l.cpu_group});
+                                  num("pids", l.pids), num("uid", s.uid), num("box", s.own_sandbox ? 1 : 0),
+                                  num("work_disk", static_cast<std::int32_t>(s.disk)),
+                                  num("groups", static_cast<std::int32_t>(s.groups))};
+    if (!s.scratch.empty())
+        w.push_back("scratch=" + s.scratch);
+    if (s.groups != group_kind::none)
+        w.insert(w.end(), {"memory_group=" + s.memory_group, "pids_group=" + s.pids_group,
+                           "cpu_group=" + s.cpu_group});
     return w;
 }
 
-// Reads words made by limit_words up to "--"; returns how many it took, or -1.
-inline int parse_limit_words(int argc, char** argv, limits& l)
+// Reads words made by run_words up to "--"; returns how many it took, or -1.
+inline int parse_run_words(int argc, char** argv, limits& l, run_setup& s)
 {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
@@ -89,14 +99,16 @@ inline int parse_limit_words(int argc, char** argv, limits& l)
         else if (key == "disk") l.disk_bytes = std::strtoull(v, nullptr, 10);
         else if (key == "inodes") l.inodes = std::strtoull(v, nullptr, 10);
         else if (key == "pids") l.pids = n;
-        else if (key == "uid") l.uid = n;
-        else if (key == "box") l.box = static_cast<std::int32_t>(n);
-        else if (key == "groups") l.groups = static_cast<group_kind>(n);
-        else if (key == "scratch") l.scratch = v;
-        else if (key == "wipe") l.wipe = static_cast<std::int32_t>(n);
-        else if (key == "memory_group") l.memory_group = v;
-        else if (key == "pids_group") l.pids_group = v;
-        else if (key == "cpu_group") l.cpu_group = v;
+        else if (key == "uid") s.uid = n;
+        else if (key == "box") s.own_sandbox = n != 0;
+        else if (key == "work_disk" && n >= 0 && n <= static_cast<long long>(work_disk::shared_tmpfs))
+            s.disk = static_cast<work_disk>(n);
+        else if (key == "groups" && n >= 0 && n <= static_cast<long long>(group_kind::v2))
+            s.groups = static_cast<group_kind>(n);
+        else if (key == "scratch") s.scratch = v;
+        else if (key == "memory_group") s.memory_group = v;
+        else if (key == "pids_group") s.pids_group = v;
+        else if (key == "cpu_group") s.cpu_group = v;
         else return -1;
     }
     return -1;

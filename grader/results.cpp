@@ -1,6 +1,6 @@
-#include "results.h"
+#include "grader/results.h"
 
-#include "files.h"
+#include "grader/files.h"
 
 #include <cstdio>
 
@@ -41,7 +41,7 @@ void print_json(const std::vector<test_result>& results, int total, int max, iso
         const test_result& r = results[i];
         std::printf("    {\"test\": %d, \"n\": %s, \"verdict\": %s, \"points\": %d, \"cpu_s\": %.3f, "
                     "\"wall_s\": %.3f, \"mem_kib\": %ld, \"message\": %s, \"stderr\": %s}%s\n",
-                    r.test, r.n.empty() ? "null" : r.n.c_str(), json_string(r.verdict).c_str(), r.points, r.cpu_s,
+                    r.test, r.n.empty() ? "null" : r.n.c_str(), json_string(verdict_name(r.verdict)).c_str(), r.points, r.cpu_s,
                     r.wall_s, r.mem_kib, json_string(r.message).c_str(), json_string(r.stderr_line).c_str(), i + 1 < results.size() ? "," : "");
     }
     std::printf("  ],\n  \"total\": %d,\n  \"max\": %d,\n  \"isolation\": \"%s\",\n  \"limits\": \"%s\",\n"
@@ -60,7 +60,7 @@ void print_table(const std::vector<test_result>& results, int total, int max, co
     std::printf("%-4s  %-10s  %-17s  %6s  %6s  %6s  %8s  %s\n", "test", "N", "verdict", "points", "cpu_s", "wall_s",
                 "mem_kib", "message");
     for (const test_result& r : results)
-        std::printf("%-4d  %-10s  %-17s  %6d  %6.3f  %6.3f  %8ld  %s\n", r.test, r.n.c_str(), r.verdict.c_str(),
+        std::printf("%-4d  %-10s  %-17s  %6d  %6.3f  %6.3f  %8ld  %s\n", r.test, r.n.c_str(), verdict_name(r.verdict),
                     r.points, r.cpu_s, r.wall_s, r.mem_kib, r.message.c_str());
     std::printf("total %d of %d\n", total, max);
     if (build.compiled && !build.ok) {

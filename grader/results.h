@@ -1,6 +1,6 @@
 // The grading's result: a table for people, or one JSON document.
 #pragma once
-#include "judging.h"
+#include "grader/judging.h"
 
 #include <string>
 #include <vector>

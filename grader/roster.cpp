@@ -1,6 +1,6 @@
-#include "roster.h"
+#include "grader/roster.h"
 
-#include "languages.h"
+#include "grader/languages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -128,7 +128,7 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
     return true;
 }
 
-std::string printable(const std::string& name)
+std::string escaped_name(const std::string& name)
 {
     std::string shown;
     for (unsigned char ch : name) {

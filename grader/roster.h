@@ -23,4 +23,4 @@ bool usable_name(const std::string& name);
 
 // The name as it may be shown on a terminal: control bytes as \xNN, so that no
 // name can move the cursor or retitle the window.
-std::string printable(const std::string& name);
+std::string escaped_name(const std::string& name);

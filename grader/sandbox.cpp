@@ -1,7 +1,8 @@
-#include "sandbox.h"
+#include "grader/sandbox.h"
 
-#include "processes.h"
-#include "child.h"
+#include "grader/files.h"
+#include "grader/processes.h"
+#include "spawn/child.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,8 +32,8 @@ const char* const slot_folder = "/run/lock/duodigit-grade";
 
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
 // the folders above a host path for root alone.
-const std::string box_runner = "/grade/run", box_work = "/grade/work", box_groups = "/grade/groups",
-                  box_scratch = "/grade/test";
+const std::string inside_runner = "/grade/run", inside_work = "/grade/work", inside_groups = "/grade/groups",
+                  inside_scratch = "/grade/test";
 
 char helper_path[] = "PATH=/usr/bin:/bin", helper_lang[] = "LANG=C.UTF-8";
 char* helper_env[] = {helper_path, helper_lang, nullptr};
@@ -49,7 +50,7 @@ std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string
     for (const char* dir : {"/lib", "/lib64", "/lib32", "/bin"})
         w.insert(w.end(), {"--ro-bind-try", dir, dir});
     w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "0755", "--dir", "/grade",
-                       "--ro-bind", runner, box_runner});
+                       "--ro-bind", runner, inside_runner});
     return w;
 }
 
@@ -80,9 +81,9 @@ int join_and_end(void* arg)
 // starts takes that wait off the first test. Reaped once it has ended.
 pid_t warm_groups(const sandbox& box)
 {
-    if (box.lim.groups == group_kind::none)
+    if (box.setup.groups == group_kind::none)
         return -1;
-    std::string procs = box.lim.memory_group + "/cgroup.procs";
+    std::string procs = box.setup.memory_group + "/cgroup.procs";
     child_setup setup;
     return start_function(setup, join_and_end, procs.data()).pid;
 }
@@ -94,73 +95,80 @@ void reap_warm(sandbox& box)
     box.warm = -1;
 }
 
+// bwrap's words before grade-run's own: the sandbox's view of the program, the work
+// folder, the test's disk, a compiler's files and the groups; wired, program and
+// runner become what grade-run sees inside.
+std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std::string& program, std::string& runner)
+{
+    std::vector<std::string> words = bwrap_words(find_on_path("bwrap"), box.runner);
+    std::string inside_program = "/grade/" + box.name;
+    if (!program.empty())
+        words.insert(words.end(), {"--ro-bind", program, inside_program});
+    words.insert(words.end(), {"--bind", box.base, inside_work});
+    if (wired.disk == work_disk::shared_tmpfs)
+        words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(box.lim.disk_bytes), "--tmpfs",
+                                   inside_scratch});
+    else
+        words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
+    if (wired.disk != work_disk::folder)
+        wired.scratch = inside_scratch;
+    // bwrap would make the folders above a file for root alone
+    std::vector<std::string> made;
+    for (const std::string& file : box.binds) {
+        for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+            std::string dir = file.substr(0, slash);
+            if (std::find(made.begin(), made.end(), dir) == made.end()) {
+                words.insert(words.end(), {"--perms", "0755", "--dir", dir});
+                made.push_back(dir);
+            }
+        }
+        words.insert(words.end(), {"--ro-bind-try", file, file});
+    }
+    if (wired.groups != group_kind::none) {
+        // the test's groups are grade-run's to make: the contestant may not pass
+        words.insert(words.end(), {"--perms", "0700", "--dir", inside_groups});
+        std::vector<std::pair<std::string*, std::string>> groups = {
+            {&wired.memory_group, "memory"}, {&wired.pids_group, "pids"}, {&wired.cpu_group, "cpu"}};
+        if (wired.groups == group_kind::v2)
+            groups.resize(1);
+        for (auto& [dir, name] : groups) {
+            words.insert(words.end(), {"--bind", *dir, inside_groups + "/" + name});
+            *dir = inside_groups + "/" + name;
+        }
+        if (wired.groups == group_kind::v2)
+            wired.pids_group = wired.cpu_group = wired.memory_group;
+    }
+    words.push_back("--");
+    if (!program.empty())
+        program = inside_program;
+    runner = inside_runner;
+    wired.own_sandbox = true;
+    return words;
+}
+
 bool start_sandbox(sandbox& box, std::string& why)
 {
     int to_box[2], from_box[2];
-    if (::pipe2(to_box, O_CLOEXEC) != 0)
+    if (::pipe2(to_box, O_CLOEXEC) != 0) {
+        why = system_error("cannot start grade-run: pipe");
         return false;
+    }
     if (::pipe2(from_box, O_CLOEXEC) != 0) {
+        why = system_error("cannot start grade-run: pipe");
         ::close(to_box[0]);
         ::close(to_box[1]);
         return false;
     }
-    limits lim = box.lim;
+    run_setup wired = box.setup;
     std::vector<std::string> words;
     std::string program = box.program.empty() ? "" : box.program[0], runner = box.runner;
-    if (box.iso == isolation::bubblewrap) {
-        words = bwrap_words(find_on_path("bwrap"), box.runner);
-        std::string box_program = "/grade/" + box.name;
-        if (!program.empty())
-            words.insert(words.end(), {"--ro-bind", program, box_program});
-        words.insert(words.end(), {"--bind", box.base, box_work});
-        if (lim.disk_bytes > 0 && ::geteuid() != 0) {
-            // grade-run may not mount in bwrap's user namespace: one tmpfs of bwrap's
-            // serves every test and is emptied after each
-            words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(lim.disk_bytes), "--tmpfs",
-                                       box_scratch});
-            lim.wipe = 1;
-        } else {
-            words.insert(words.end(), {"--perms", "0755", "--dir", box_scratch});
-        }
-        if (lim.disk_bytes > 0)
-            lim.scratch = box_scratch;
-        // bwrap would make the folders above a file for root alone
-        std::vector<std::string> made;
-        for (const std::string& file : box.binds) {
-            for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
-                std::string dir = file.substr(0, slash);
-                if (std::find(made.begin(), made.end(), dir) == made.end()) {
-                    words.insert(words.end(), {"--perms", "0755", "--dir", dir});
-                    made.push_back(dir);
-                }
-            }
-            words.insert(words.end(), {"--ro-bind-try", file, file});
-        }
-        if (lim.groups != group_kind::none) {
-            // the test's groups are grade-run's to make: the contestant may not pass
-            words.insert(words.end(), {"--perms", "0700", "--dir", box_groups});
-            std::vector<std::pair<std::string*, std::string>> groups = {
-                {&lim.memory_group, "memory"}, {&lim.pids_group, "pids"}, {&lim.cpu_group, "cpu"}};
-            if (lim.groups == group_kind::v2)
-                groups.resize(1);
-            for (auto& [dir, name] : groups) {
-                words.insert(words.end(), {"--bind", *dir, box_groups + "/" + name});
-                *dir = box_groups + "/" + name;
-            }
-            if (lim.groups == group_kind::v2)
-                lim.pids_group = lim.cpu_group = lim.memory_group;
-        }
-        words.push_back("--");
-        if (!program.empty())
-            program = box_program;
-        runner = box_runner;
-        lim.box = 1;
-    }
+    if (box.iso == isolation::bubblewrap)
+        words = sandbox_words(box, wired, program, runner);
     words.insert(words.end(), {runner, "--serve"});
-    for (const std::string& w : limit_words(lim))
+    for (const std::string& w : run_words(box.lim, wired))
         words.push_back(w);
     words.push_back("--");
-    words.insert(words.end(), box.interpreter.begin(), box.interpreter.end());
+    words.insert(words.end(), box.run_prefix.begin(), box.run_prefix.end());
     if (!program.empty()) {
         words.push_back(program);
         words.insert(words.end(), box.program.begin() + 1, box.program.end());
@@ -267,7 +275,7 @@ isolation probe_isolation(const std::string& runner, std::string& why)
         return isolation::none;
     }
     auto words = bwrap_words(bwrap, runner);
-    words.insert(words.end(), {"--", box_runner, "--probe"});
+    words.insert(words.end(), {"--", inside_runner, "--probe"});
     auto argv = as_argv(words);
     child_setup setup;
     setup.own_group = true;
@@ -311,7 +319,7 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
         why = "no random key for the test";
         return false;
     }
-    std::string dir = (box.iso == isolation::bubblewrap ? box_work : box.base) + "/" + name;
+    std::string dir = (box.iso == isolation::bubblewrap ? inside_work : box.base) + "/" + name;
     std::string command = command_line(dir, key), line;
     bool sent = ::write(box.commands, command.data(), command.size()) == static_cast<ssize_t>(command.size());
     std::string out, err, stream_key, stream;

@@ -2,7 +2,7 @@
 // one bubblewrap sandbox when it can be had (or, with --no-sandbox, on the host),
 // under the grading's own user and control groups.
 #pragma once
-#include "protocol.h"
+#include "grader/protocol.h"
 
 #include <string>
 #include <sys/types.h>
@@ -14,11 +14,12 @@ struct sandbox {
     isolation iso = isolation::none;
     std::string runner;                 // grade-run
     std::string base;                   // holds one work folder per test
-    std::vector<std::string> program;   // the submission and its arguments; none: run the interpreter alone
+    std::vector<std::string> program;   // the submission and its arguments; none: run the prefix alone
     std::string name = "program";       // the submission's file name inside the sandbox
-    std::vector<std::string> interpreter;   // words before it, from the sandbox's /usr
+    std::vector<std::string> run_prefix;    // words before it (an interpreter, or the compiler's command), from /usr
     std::vector<std::string> binds;     // host files shown read-only at the same path (a compiler's)
     limits lim{};
+    run_setup setup{};                  // as grade sees it; start_sandbox makes the sandbox's view
     pid_t pid = -1;                     // the running grade-run (or bwrap), if any
     int commands = -1, reports = -1;    // pipes to and from grade-run
     std::string pending;                // report text read past the last line

@@ -1,4 +1,6 @@
-#include "standings.h"
+#include "grader/standings.h"
+
+#include "grader/verdicts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,23 +84,10 @@ std::string csv_field(std::string s, bool from_outside)
 }
 
 // The colour family of a verdict on the page.
-const char* verdict_class(const std::string& v)
+const char* verdict_class(const std::string& name)
 {
-    if (v == "accepted")
-        return "ok";
-    if (v == "partial")
-        return "partial";
-    if (v == "wrong" || v == "no output" || v == "malformed output")
-        return "wrong";
-    if (v.size() > 6 && v.compare(v.size() - 6, 6, " limit") == 0)
-        return "limit";
-    if (v == "run-time error")
-        return "crash";
-    if (v == "compilation error")
-        return "compile";
-    if (v == "grading failure")
-        return "failure";
-    return "none";
+    verdict_kind v;
+    return verdict_named(name, v) ? verdict_family(v) : "none";
 }
 
 const char* const page_style = R"(
@@ -175,7 +164,7 @@ std::string state_text(const standing& s)
         return "grading failure: " + s.note;
     const json* compile = member(s.result, "compile");
     const json* ok = compile != nullptr ? member(*compile, "ok") : nullptr;
-    return ok != nullptr && ok->is_boolean() && !ok->get<bool>() ? "compilation error" : "";
+    return ok != nullptr && ok->is_boolean() && !ok->get<bool>() ? verdict_name(verdict_kind::compilation_error) : "";
 }
 
 std::string details(const standing& s, std::size_t index)

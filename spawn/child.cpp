@@ -1,4 +1,4 @@
-#include "child.h"
+#include "spawn/child.h"
 
 #include <cerrno>
 #include <csignal>
@@ -34,7 +34,7 @@ void close_from(int first, int keep, int also)
     }
 }
 
-[[noreturn]] void give_up(int report, char kind, const char* why)
+[[noreturn]] void report_and_exit(int report, char kind, const char* why)
 {
     char line[256];
     std::size_t n = std::strlen(why);
@@ -55,7 +55,7 @@ void close_from(int first, int keep, int also)
     why[100] = 0;
     std::strcat(why, ": ");
     std::strncat(why, std::strerror(e), 90);
-    give_up(report, 'F', why);
+    report_and_exit(report, 'F', why);
 }
 
 // In the child: descriptors, group, folder, the caller's own steps. Returns the
@@ -94,7 +94,7 @@ int set_up(const child_setup& s, int report_pipe, int& go)
         step_failed(report, "chdir");
     if (s.prepare != nullptr)
         if (const char* why = s.prepare(s.prepare_arg))
-            give_up(report, 'F', why);
+            report_and_exit(report, 'F', why);
     return report;
 }
 
@@ -147,7 +147,7 @@ pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void
                 ::_exit(0);     // dropped before its time
             if (s.on_release != nullptr)
                 if (const char* why = s.on_release(s.prepare_arg))
-                    give_up(report, 'F', why);
+                    report_and_exit(report, 'F', why);
         }
         if (fn != nullptr) {
             ::close(report);
@@ -177,14 +177,6 @@ child_start start(const child_setup& s, char* const* argv, int (*fn)(void*), voi
     int pipe_fds[2];
     pid_t pid = fork_child(s, argv, fn, arg, pipe_fds, nullptr, r);
     return pid < 0 ? r : await_start(pid, pipe_fds[0]);
-}
-
-} // namespace
-
-void give_fd(child_setup& s, int from, int to)
-{
-    if (s.fd_count < max_child_fds)
-        s.fds[s.fd_count++] = child_fd{from, to};
 }
 
 // Without steps of the caller's own, posix_spawn does the same set-up without copying
@@ -220,11 +212,27 @@ child_start spawn_plainly(const child_setup& s, char* const* argv)
     int e = ::posix_spawn(&pid, argv[0], &actions, &attr, argv, s.env != nullptr ? s.env : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (e == 0)
+    if (e == 0) {
         r.pid = pid;
+        return r;
+    }
+    // posix_spawn says only the errno of the step that failed: a set-up step that
+    // fails again now is ours, not the program's
+    if (::access("/dev/null", R_OK | W_OK) != 0)
+        r.fault = std::string("/dev/null: ") + std::strerror(errno);
+    else if (s.dir != nullptr && ::access(s.dir, X_OK) != 0)
+        r.fault = std::string("chdir: ") + std::strerror(errno);
     else
         r.exec_errno = e;
     return r;
+}
+
+} // namespace
+
+void give_fd(child_setup& s, int from, int to)
+{
+    if (s.fd_count < max_child_fds)
+        s.fds[s.fd_count++] = child_fd{from, to};
 }
 
 child_start start_program(const child_setup& s, char* const* argv)

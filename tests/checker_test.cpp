@@ -318,7 +318,7 @@ TEST(Faults, FullDiskAtTheClose)
     if (::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     for (const auto& [name, bytes] : test_files(expected, expected).files)
-        write_file(dir / name, bytes);
+        ASSERT_TRUE(write_file(dir / name, bytes));
     {
         // fill the disk to the last byte
         std::string block(4096, 'f');

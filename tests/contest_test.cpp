@@ -47,18 +47,6 @@ const std::map<std::string, std::string> sources = {
     {"crash", "crash/sol.cpp"},
 };
 
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // fpc tells how long it took ("45 lines compiled, 0.1 sec"): the one part of a
 // grading's files that may differ between two gradings of one source.
@@ -103,7 +91,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
     for (const auto& [name, source] : sources)
         expected_entries.push_back(name);
     std::sort(expected_entries.begin(), expected_entries.end());
-    EXPECT_EQ(entries(out), expected_entries);
+    EXPECT_EQ(folder_entries(out), expected_entries);
 
     // each folder holds what a single grading of the source writes, and its JSON
     for (const auto& [name, source] : sources) {
@@ -111,11 +99,11 @@ TEST(Contest, FixtureGradedThreeAtATime)
         temp_dir alone;
         run_result single = run_in(alone.path, grade, {.args = {"--json", "--out", alone / "r", wall, wall_s, contest + "/" + source}});
         ASSERT_EQ(single.code, 0) << single.err;
-        std::vector<std::string> files = entries(alone / "r");
+        std::vector<std::string> files = folder_entries(alone / "r");
         files.push_back("result.json");
         std::sort(files.begin(), files.end());
-        EXPECT_EQ(entries(out + "/" + name), files);
-        for (const std::string& f : entries(alone / "r")) {
+        EXPECT_EQ(folder_entries(out + "/" + name), files);
+        for (const std::string& f : folder_entries(alone / "r")) {
             SCOPED_TRACE(f);
             EXPECT_TRUE(same_bytes(without_compile_time(read_file(alone / "r/" + f)),
                                    without_compile_time(read_file(out + "/" + name + "/" + f))));
@@ -129,24 +117,11 @@ TEST(Contest, FixtureGradedThreeAtATime)
     }
 }
 
-// Processes whose command line holds marker, anywhere on the machine.
-int survivors(const std::string& marker)
-{
-    int found = 0;
-    for (const std::string& e : entries("/proc")) {
-        std::string cmdline = read_file("/proc/" + e + "/cmdline");
-        for (char& ch : cmdline)
-            if (ch == 0)
-                ch = ' ';
-        found += e != std::to_string(::getpid()) && cmdline.find(marker) != std::string::npos;
-    }
-    return found;
-}
 
 std::map<std::string, std::pair<ino_t, long>> finished_results(const std::string& out)
 {
     std::map<std::string, std::pair<ino_t, long>> found;
-    for (const std::string& name : entries(out)) {
+    for (const std::string& name : folder_entries(out)) {
         struct stat st;
         if (::stat((out + "/" + name + "/result.json").c_str(), &st) == 0)
             found[name] = {st.st_ino, st.st_mtim.tv_nsec + 1000000000L * (st.st_mtim.tv_sec % 1000)};
@@ -171,8 +146,8 @@ void resume_after_sigint(bool whole_group)
     ::kill(whole_group ? -pid : pid, SIGINT);
     run_result stopped = wait_run(pid, dir.path, capture.path, o);
     EXPECT_EQ(stopped.code, 130) << stopped.err;
-    EXPECT_EQ(survivors(out), 0);
-    EXPECT_EQ(entries(out + "/.grading"), std::vector<std::string>{});
+    EXPECT_EQ(processes_holding(out), 0);
+    EXPECT_EQ(folder_entries(out + "/.grading"), std::vector<std::string>{});
 
     auto before = finished_results(out);
     ASSERT_GE(before.size(), 2u);
@@ -187,7 +162,7 @@ void resume_after_sigint(bool whole_group)
         if (!before.count(name))
             cut = name;
     ::mkdir((out + "/" + cut).c_str(), 0755);
-    write_file(out + "/" + cut + "/PUNCTAJ.TXT", "10 0\r\n");
+    ASSERT_TRUE(write_file(out + "/" + cut + "/PUNCTAJ.TXT", "10 0\r\n"));
 
     run_result rest = run_in(dir.path, grade, {.args = o.args});
     EXPECT_EQ(rest.code, 0) << rest.err;
@@ -320,8 +295,8 @@ TEST(Contest, NamesTheResultsFolderKeepsForItself)
 {
     temp_dir dir, own;
     ::mkdir((own / "ranking.csv").c_str(), 0755);
-    write_file(own / "ranking.csv/sol.c", "int main(void) { return 0; }\n");
-    write_file(own / "index.html.py", "print(1)\n");
+    ASSERT_TRUE(write_file(own / "ranking.csv/sol.c", "int main(void) { return 0; }\n"));
+    ASSERT_TRUE(write_file(own / "index.html.py", "print(1)\n"));
     run_result r = run_in(dir.path, grade, {.args = {"--contest", own.path, "--out", dir / "results"}});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("  index.html: the name is taken"), std::string::npos) << r.err;
@@ -349,7 +324,7 @@ TEST(Contest, CommandLineMistakes)
         run_result r = run_in(dir.path, grade, {.args = c.args});
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_EQ(entries(dir.path), std::vector<std::string>{}) << "a results folder made for nothing";
+        EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{}) << "a results folder made for nothing";
     }
 }
 

@@ -1,7 +1,7 @@
 // The verdict of one test from what was measured and what the checker said: every
 // path of the decision, without a process.
-#include "protocol.h"
-#include "decide.h"
+#include "grader/protocol.h"
+#include "grader/decide.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ struct verdict_case {
     const char* name;
     bool reported;
     run_report m;
-    limits lim;
+    run_limits lim;
     output_seen out;
     checker_said c;
     const char* verdict;
@@ -25,9 +25,9 @@ struct verdict_case {
     const char* message_holds;
 };
 
-limits with_groups()
+run_limits with_groups()
 {
-    limits l;
+    run_limits l;
     l.groups = group_kind::v1;
     return l;
 }
@@ -57,49 +57,52 @@ const output_seen some = {true, 8};
 
 const verdict_case cases[] = {
     {"accepted", true, ran(exited(0)), with_groups(), some, full, "accepted", 10, "puncte"},
-    {"partial", true, ran(exited(0)), with_groups(), some, half, "partial", 5, ""},
+    {"partial", true, ran(exited(0)), with_groups(), some, half, "partial", 5, "puncte"},
     {"wrong", true, ran(exited(0)), with_groups(), some, differs, "wrong", 0, "Valori diferite"},
     {"no output", true, ran(exited(0)), with_groups(), {}, none, "no output", 0, "absent"},
     {"malformed", true, ran(exited(0)), with_groups(), some, bad_token, "malformed output", 0, "106"},
     {"cpu over the group's limit", true, with(ran(exited(0), 1500000), [](run_report& m) { m.cpu_over = true; }),
      with_groups(), some, none, "time limit", 0, "CPU 1.50 s"},
-    {"cpu counted above the limit", true, ran(exited(0), 1000001), with_groups(), some, full, "time limit", 0, ""},
-    {"SIGXCPU backstop", true, ran(SIGXCPU, 10), with_groups(), {}, none, "time limit", 0, ""},
+    {"cpu counted above the limit", true, ran(exited(0), 1000001), with_groups(), some, full, "time limit", 0, "CPU 1.00 s, limit 1.00 s"},
+    {"SIGXCPU backstop", true, ran(SIGXCPU, 10), with_groups(), {}, none, "time limit", 0, "limit 1.00 s"},
     {"wall", true, with(ran(SIGKILL), [](run_report& m) { m.wall_over = true; }), with_groups(), {}, none,
      "wall limit", 0, "3.00 s"},
-    {"output limit by signal", true, ran(SIGXFSZ), with_groups(), some, none, "output limit", 0, ""},
-    {"output limit by size", true, ran(exited(0)), with_groups(), {true, 1u << 20}, none, "output limit", 0, ""},
+    {"output limit by signal", true, ran(SIGXFSZ), with_groups(), some, none, "output limit", 0, "larger than 1048576 bytes"},
+    {"output limit by size", true, ran(exited(0)), with_groups(), {true, 1u << 20}, none, "output limit", 0, "larger than 1048576 bytes"},
     {"oom kill in the group", true, with(ran(SIGKILL, 1000, 262144), [](run_report& m) { m.oom = true; }),
      with_groups(), {}, none, "memory limit", 0, "262144 KiB"},
     {"oom while over the CPU limit", true, with(ran(SIGKILL, 1500000), [](run_report& m) { m.oom = m.cpu_over = true; }),
-     with_groups(), {}, none, "memory limit", 0, ""},
+     with_groups(), {}, none, "memory limit", 0, "memory 500 KiB"},
     {"oom even after a clean exit", true, with(ran(exited(0)), [](run_report& m) { m.oom = true; }), with_groups(),
-     some, full, "memory limit", 0, ""},
+     some, full, "memory limit", 0, "memory 500 KiB, limit 262144 KiB"},
     {"near the limit is no verdict with groups", true, ran(exited(1), 1000, 250000), with_groups(), {}, none,
      "run-time error", 0, "exit code 1"},
-    {"near the limit per process", true, ran(exited(1), 1000, 250000), limits{}, {}, none, "memory limit", 0, ""},
+    {"near the limit per process", true, ran(exited(1), 1000, 250000), run_limits{}, {}, none, "memory limit", 0, "250000 KiB"},
     {"signal", true, ran(SIGSEGV), with_groups(), some, none, "run-time error", 0, "signal 11"},
     {"exit code", true, ran(exited(3)), with_groups(), some, none, "run-time error", 0, "exit code 3"},
     {"cannot start", true, with(ran(0), [](run_report& m) { m.exec_errno = ENOENT; }), with_groups(), {}, none,
      "run-time error", 0, "cannot start"},
     {"cannot load within the limit", true, with(ran(0), [](run_report& m) { m.exec_errno = ENOMEM; }),
-     with_groups(), {}, none, "memory limit", 0, ""},
+     with_groups(), {}, none, "memory limit", 0, "cannot start"},
     {"sandbox fault is not the contestant's", true,
      with(ran(exited(0)), [](run_report& m) { m.fault = "setuid: Operation not permitted"; }), with_groups(), some,
      none, "grading failure", 0, "sandbox: setuid"},
     {"no report", false, ran(exited(0)), with_groups(), some, none, "grading failure", 0, "reported nothing"},
+    {"no report, and why", false, with(ran(exited(0)), [](run_report& m) { m.fault = "cannot start grade-run: pipe"; }),
+     with_groups(), some, none, "grading failure", 0, "sandbox: cannot start grade-run: pipe"},
     {"checker fails", true, ran(exited(0)), with_groups(), some, broken, "grading failure", 0, "exit code 2"},
-    {"checker fails after a limit", true, ran(SIGSEGV), with_groups(), {}, broken, "grading failure", 0, ""},
+    {"checker fails after a limit", true, ran(SIGSEGV), with_groups(), {}, broken, "grading failure", 0, "checker exit code 2"},
     {"checker line of another test", true, ran(exited(0)), with_groups(), some, {0, "Test 4 puncte 10 puncte\r\n"},
-     "grading failure", 0, ""},
+     "grading failure", 0, "Test 4"},
 };
 
 TEST(Verdict, FromMeasuresAndTheCheckersWord)
 {
     for (const verdict_case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_STRNE(c.message_holds, "") << "each row says what its message holds";
         verdict v = decide(3, c.reported, c.m, c.lim, c.out, c.c);
-        EXPECT_EQ(v.name, c.verdict);
+        EXPECT_STREQ(verdict_name(v.kind), c.verdict);
         EXPECT_EQ(v.points, c.points);
         EXPECT_NE(v.message.find(c.message_holds), std::string::npos) << v.message;
     }
@@ -143,23 +146,29 @@ TEST(Protocol, ReportLineRoundTripsAndKeepsItsKey)
 
 TEST(Protocol, LimitsAsWordsRoundTrip)
 {
-    limits l = with_groups();
+    limits l;
     l.cpu_ms = 1500;
     l.mem_bytes = 3ull << 30;
-    l.uid = 60007;
-    l.memory_group = "/sys/fs/cgroup/memory/a b";
-    std::vector<std::string> words = limit_words(l);
+    run_setup s;
+    s.groups = group_kind::v1;
+    s.uid = 60007;
+    s.memory_group = "/sys/fs/cgroup/memory/a b";
+    s.disk = work_disk::shared_tmpfs;
+    std::vector<std::string> words = run_words(l, s);
     words.push_back("--");
     std::vector<char*> argv;
     for (auto& w : words)
         argv.push_back(w.data());
     limits back;
-    EXPECT_EQ(parse_limit_words(static_cast<int>(argv.size()), argv.data(), back), static_cast<int>(words.size()) - 1);
+    run_setup back_setup;
+    EXPECT_EQ(parse_run_words(static_cast<int>(argv.size()), argv.data(), back, back_setup),
+              static_cast<int>(words.size()) - 1);
     EXPECT_EQ(back.cpu_ms, 1500);
     EXPECT_EQ(back.mem_bytes, 3ull << 30);
-    EXPECT_EQ(back.uid, 60007);
-    EXPECT_EQ(back.groups, group_kind::v1);
-    EXPECT_EQ(back.memory_group, l.memory_group);
+    EXPECT_EQ(back_setup.uid, 60007);
+    EXPECT_EQ(back_setup.groups, group_kind::v1);
+    EXPECT_EQ(back_setup.memory_group, s.memory_group);
+    EXPECT_EQ(back_setup.disk, work_disk::shared_tmpfs);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <grp.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -19,43 +20,22 @@ const std::string grade = GRADE_BIN, contestant = CONTESTANT_BIN, solver = DUODI
 
 struct graded {
     run_result run;
+    nlohmann::json doc;                         // grade's JSON document; discarded when it is none
     int total = -1;
     std::string isolation, limits;
     std::vector<std::string> verdicts;
     std::string compile_ok, compile_message;    // "" without a compile step
 };
 
-// Every value that follows key in the JSON text, up to its closing quote or comma.
-std::vector<std::string> values_of(const std::string& json, const std::string& key)
+// The text at key of every test of the document.
+std::vector<std::string> per_test(const graded& g, const char* key)
 {
     std::vector<std::string> found;
-    std::string head = "\"" + key + "\": ";
-    for (std::size_t at = json.find(head); at != std::string::npos; at = json.find(head, at + 1)) {
-        std::size_t from = at + head.size();
-        bool quoted = from < json.size() && json[from] == '"';
-        from += quoted;
-        std::size_t to = json.find_first_of(quoted ? "\"" : ",\n}", from);
-        found.push_back(json.substr(from, to - from));
-    }
+    if (g.doc.is_object() && g.doc["tests"].is_array())
+        for (const nlohmann::json& t : g.doc["tests"])
+            if (t.contains(key) && t[key].is_string())
+                found.push_back(t[key].get<std::string>());
     return found;
-}
-
-// The compiler's message in the JSON text ("compile": {"ok": ..., "message": "..."}),
-// its escapes undone.
-std::string compile_message(const std::string& json)
-{
-    std::size_t at = json.find("\"compile\": {");
-    at = at == std::string::npos ? at : json.find("\"message\": \"", at);
-    std::string text;
-    for (std::size_t i = at == std::string::npos ? json.size() : at + 12; i < json.size() && json[i] != '"'; ++i) {
-        if (json[i] == '\\' && i + 1 < json.size()) {
-            char e = json[++i];
-            text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-        } else {
-            text += json[i];
-        }
-    }
-    return text;
 }
 
 run_options grade_options(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap)
@@ -80,38 +60,27 @@ graded parse_graded(run_result run)
 {
     graded g;
     g.run = std::move(run);
-    auto total = values_of(g.run.out, "total"), iso = values_of(g.run.out, "isolation"),
-         lim = values_of(g.run.out, "limits");
-    if (total.size() == 1)
-        g.total = std::stoi(total[0]);
-    if (iso.size() == 1)
-        g.isolation = iso[0];
-    if (lim.size() == 1)
-        g.limits = lim[0];
-    g.verdicts = values_of(g.run.out, "verdict");
-    auto ok = values_of(g.run.out, "ok");
-    if (ok.size() == 1)
-        g.compile_ok = ok[0];
-    g.compile_message = compile_message(g.run.out);
+    g.doc = nlohmann::json::parse(g.run.out, nullptr, false);
+    if (!g.doc.is_object())
+        return g;
+    if (g.doc["total"].is_number_integer())
+        g.total = g.doc["total"].get<int>();
+    if (g.doc["isolation"].is_string())
+        g.isolation = g.doc["isolation"].get<std::string>();
+    if (g.doc["limits"].is_string())
+        g.limits = g.doc["limits"].get<std::string>();
+    g.verdicts = per_test(g, "verdict");
+    const nlohmann::json& compile = g.doc["compile"];
+    if (compile.is_object() && compile["ok"].is_boolean())
+        g.compile_ok = compile["ok"].get<bool>() ? "true" : "false";
+    if (compile.is_object() && compile["message"].is_string())
+        g.compile_message = compile["message"].get<std::string>();
     return g;
 }
 
 graded grade_json(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap = false)
 {
     return parse_graded(run_in(dir.path, grade, grade_options(dir, args, hide_bwrap)));
-}
-
-// Names in a folder, but . and ..
-std::vector<std::string> entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    return names;
 }
 
 bool sandbox_here()
@@ -187,7 +156,7 @@ void grade_mode(const mode_case& c, bool no_sandbox)
         EXPECT_TRUE(c.verdicts.count(v)) << v << "\n" << g.run.out;
     // the disk of the host never pays for a test (4 GiB asked for), and nothing stays behind
     EXPECT_LT(free_before, free_bytes(dir.path) + (1ull << 30));
-    std::vector<std::string> left = entries(dir / "work");
+    std::vector<std::string> left = folder_entries(dir / "work");
     EXPECT_TRUE(left.empty()) << left[0];
 }
 
@@ -245,9 +214,9 @@ TEST(Grade, KeepsTheFirstBytesOfEachStream)
     graded g = grade_json(dir, {"--", contestant, "streams"});
     EXPECT_EQ(g.total, 0) << g.run.out;
     std::string line(200, 'e');
-    for (const std::string& s : values_of(g.run.out, "stderr"))
+    for (const std::string& s : per_test(g, "stderr"))
         EXPECT_EQ(s, line);
-    for (const std::string& m : values_of(g.run.out, "message"))
+    for (const std::string& m : per_test(g, "message"))
         EXPECT_EQ(m, "exit code 1: " + line);
     for (int k = 0; k <= 9; ++k) {
         SCOPED_TRACE(k);
@@ -266,28 +235,11 @@ TEST(Grade, ShowsTheFirstLineOfStderrSafely)
     std::string line = "?[2J?";
     for (int i = 0; i < 97; ++i)
         line += "\303\251";     // 199 bytes: the 98th character would cross 200
-    for (const std::string& s : values_of(g.run.out, "stderr"))
+    for (const std::string& s : per_test(g, "stderr"))
         EXPECT_TRUE(same_bytes(line, s));
-    for (const std::string& m : values_of(g.run.out, "message"))
+    for (const std::string& m : per_test(g, "message"))
         EXPECT_EQ(m, "exit code 1: " + line);
     EXPECT_EQ(read_file(dir / "results/0.stderr").substr(0, 5), "\033[2J\377");
-}
-
-// Processes whose command line holds marker, anywhere on the machine.
-int survivors(const std::string& marker)
-{
-    int found = 0;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (dirent* e = ::readdir(proc)) {
-            std::string cmdline = read_file(std::string("/proc/") + e->d_name + "/cmdline");
-            for (char& ch : cmdline)
-                if (ch == 0)
-                    ch = ' ';
-            found += cmdline.find(marker) != std::string::npos;
-        }
-        ::closedir(proc);
-    }
-    return found;
 }
 
 TEST(Grade, NothingTheContestantStartedSurvives)
@@ -299,7 +251,7 @@ TEST(Grade, NothingTheContestantStartedSurvives)
         graded g = grade_json(dir, {"--wall", "0.3", "--", contestant, "setsid", marker}, hide_bwrap);
         // a group holds the test open until its last process ends: here the wall limit
         EXPECT_EQ(g.total, g.limits == "per-process" ? 100 : 0) << g.run.out << g.run.err;
-        EXPECT_EQ(survivors(marker), 0);
+        EXPECT_EQ(processes_holding(marker), 0);
         if (hide_bwrap) {
             EXPECT_EQ(g.isolation, "none");
             EXPECT_NE(g.run.err.find("warning: no sandbox"), std::string::npos) << g.run.err;
@@ -312,7 +264,7 @@ TEST(Grade, WithoutSandboxRunsAProgramFromAFolderNobodyMayEnter)
     temp_dir dir, hidden;
     ASSERT_EQ(::chmod(hidden.path.c_str(), 0700), 0);
     std::string copy = hidden / "contestant";
-    write_file(copy, read_file(contestant));
+    ASSERT_TRUE(write_file(copy, read_file(contestant)));
     ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
     graded g = grade_json(dir, {"--", copy, "right"}, true);
     EXPECT_EQ(g.isolation, "none");
@@ -336,25 +288,50 @@ TEST(Grade, FailuresThatAreNotTheContestants)
         std::vector<std::string> args;
         int code;
         const char* says;
+        bool hide_bwrap = false;
     } cases[] = {
         {"bad option value", {"--cpu", "x", "--", solver}, 2, "--cpu"},
+        {"a count that is not whole", {"--pids", "2.5", "--", solver}, 2, "--pids takes a positive whole number"},
+        {"a user that is not whole", {"--first-uid", "0.5", "--", solver}, 2, "--first-uid takes a positive whole number"},
         {"no program", {"--json"}, 2, "no program"},
         {"checker missing", {"--checker", "/nonexistent/checker", "--", solver}, 2, "checker not found"},
         {"test set missing", {"--tests", "/nonexistent", "--", solver}, 2, "no test set"},
         {"checker fails", {"--checker", "/bin/false", "--", solver}, 1, "grading failed"},
         {"checker fails after a limit", {"--checker", "/bin/false", "--", contestant, "crash"}, 1, "grading failed"},
-        {"no bwrap and no --no-sandbox", {"--", solver}, 2, "Debian package bubblewrap, or give --no-sandbox"},
+        {"no bwrap and no --no-sandbox", {"--", solver}, 2, "Debian package bubblewrap, or give --no-sandbox", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
         run_options o{.args = c.args};
-        if (std::string(c.name).find("no bwrap") == 0)
+        if (c.hide_bwrap)
             o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
         run_result r = run_in(dir.path, grade, o);
         EXPECT_EQ(r.code, c.code);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+}
+
+// Every option --help lists has its entry in the manual page.
+TEST(Grade, ManualPageListsEveryOptionOfHelp)
+{
+    temp_dir dir;
+    run_result help = run_in(dir.path, grade, {.args = {"--help"}});
+    ASSERT_EQ(help.code, 0);
+    std::string page = read_file(MAN_DIR "/grade.1");
+    ASSERT_FALSE(page.empty());
+    std::istringstream lines(help.out);
+    int listed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 4, "  --") != 0)
+            continue;
+        std::string name = line.substr(2, line.find(' ', 2) - 2), escaped;
+        for (char ch : name)
+            escaped += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        EXPECT_NE(page.find(".It Fl " + escaped.substr(2)), std::string::npos) << name;
+        ++listed;
+    }
+    EXPECT_GT(listed, 0) << help.out;
 }
 
 TEST(Grade, TableOnStandardOutput)
@@ -420,7 +397,7 @@ TEST_P(GradeSource, TotalVerdictsAndMessages)
     ASSERT_FALSE(text.empty()) << c.file;
     if (std::string(c.file) == "include_ok.c")
         text.replace(text.find("TESTSET/"), 7, tests);
-    write_file(dir / c.file, text);
+    ASSERT_TRUE(write_file(dir / c.file, text));
     graded g = grade_json(dir, {dir / c.file});
     EXPECT_EQ(g.run.code, 0) << g.run.err;
     EXPECT_EQ(g.total, c.total) << g.run.out << g.run.err;
@@ -431,7 +408,7 @@ TEST_P(GradeSource, TotalVerdictsAndMessages)
     std::string compile_txt = read_file(dir / "results/compile.txt");
     EXPECT_EQ(compile_txt, g.compile_message);
     if (std::string(c.verdict) == "run-time error") {
-        for (const std::string& line : values_of(g.run.out, "stderr"))
+        for (const std::string& line : per_test(g, "stderr"))
             EXPECT_EQ(line, c.says);
         EXPECT_EQ(read_file(dir / "results/5.stderr").find(c.says + "\n" + c.never_says), 0u);
     } else if (!c.says.empty()) {
@@ -466,7 +443,7 @@ TEST(GradeSource, LeavesTheSourceAloneAndOnlyTheResultsBehind)
     EXPECT_NE(r.out.find("total 100 of 100"), std::string::npos) << r.out;
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_TRUE(same_bytes(text, r.files["sol.txt"]));
-    std::vector<std::string> left = entries(dir.path);
+    std::vector<std::string> left = folder_entries(dir.path);
     ASSERT_EQ(left.size(), 2u);
     std::string results = left[0] == "sol.txt" ? left[1] : left[0];
     EXPECT_EQ(results.rfind("grade-results-", 0), 0u) << results;
@@ -477,6 +454,7 @@ TEST(GradeSource, CompilerLimitsAreACompilationError)
     struct {
         std::vector<std::string> options;
         const char* says;
+        bool hide_bwrap = false;
     } cases[] = {
         {{"--compile-cpu", "0.05"}, "the compiler passed its CPU time limit of 0.05 s"},
         {{"--compile-mem", "16"}, "the compiler passed its memory limit of 16 MiB"},
@@ -499,7 +477,7 @@ TEST(GradeSource, CompilerLimitsAreACompilationError)
 TEST(GradeSource, BadInputIsOneLineAndExitCode2)
 {
     temp_dir dir;
-    write_file(dir / "empty.c", "");
+    ASSERT_TRUE(write_file(dir / "empty.c", ""));
     ::mkdir((dir / "folder.c").c_str(), 0755);
     struct {
         const char* name;
@@ -555,7 +533,7 @@ TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
         graded ga = parse_graded(wait_run(pid_a, attacker.path, capture_a.path, a));
         EXPECT_EQ(gh.total, 100) << gh.run.out << gh.run.err;
         EXPECT_EQ(ga.run.code, 0) << ga.run.err;
-        EXPECT_TRUE(entries(shared.path).empty());
+        EXPECT_TRUE(folder_entries(shared.path).empty());
     }
 }
 
@@ -570,9 +548,9 @@ TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
     std::string group;
     for (int round = 0; round < 500 && group.empty(); ++round) {
         ::usleep(10000);
-        for (const std::string& name : entries("/sys/fs/cgroup/pids"))
+        for (const std::string& name : folder_entries("/sys/fs/cgroup/pids"))
             if (name.rfind("duodigit-grade-", 0) == 0)
-                for (const std::string& test : entries("/sys/fs/cgroup/pids/" + name)) {
+                for (const std::string& test : folder_entries("/sys/fs/cgroup/pids/" + name)) {
                     std::string procs = read_file("/sys/fs/cgroup/pids/" + name + "/" + test + "/cgroup.procs");
                     std::stringstream in(procs);
                     for (std::string p; in >> p;) {
@@ -592,12 +570,12 @@ TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
     ::kill(pid, SIGTERM);
     run_result r = wait_run(pid, dir.path, capture.path, o);
     EXPECT_EQ(r.signal, SIGTERM);
-    EXPECT_EQ(survivors(marker), 0);
+    EXPECT_EQ(processes_holding(marker), 0);
     // A grading beside this one (tests run in parallel) may take the freed slot at
     // once and make a group of the same name: only this grading's own must be gone.
     struct stat after;
     EXPECT_FALSE(::stat(group.c_str(), &after) == 0 && after.st_ino == before.st_ino) << group << " is still there";
-    EXPECT_TRUE(entries(dir / "work").empty());
+    EXPECT_TRUE(folder_entries(dir / "work").empty());
 }
 
 TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)
@@ -643,7 +621,7 @@ TEST(Grade, NotRootTheReportChannelHoldsForksAreBoundedNothingShared)
         EXPECT_NE(g.run.err.find("limits hold per process"), std::string::npos) << g.run.err;
         std::set<std::string> due = std::string(mode) == "forge" ? std::set<std::string>{"time limit"}
                                                                  : std::set<std::string>{"accepted"};
-        EXPECT_TRUE(entries(dir / "work").empty());
+        EXPECT_TRUE(folder_entries(dir / "work").empty());
         ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
         for (const std::string& v : g.verdicts)
             EXPECT_TRUE(due.count(v)) << v << "\n" << g.run.out;

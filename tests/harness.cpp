@@ -1,7 +1,8 @@
 #include "harness.h"
 
-#include "child.h"
+#include "spawn/child.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,12 +35,41 @@ temp_dir::~temp_dir()
     ::nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void write_file(const std::string& path, const std::string& bytes)
+::testing::AssertionResult write_file(const std::string& path, const std::string& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path << ": " << std::strerror(errno);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    if (f == nullptr)
+        return ::testing::AssertionFailure() << path << ": " << std::strerror(errno);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written)
+        return ::testing::AssertionFailure() << path << ": cannot write it whole";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> folder_entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int processes_holding(const std::string& marker)
+{
+    int found = 0;
+    for (const std::string& e : folder_entries("/proc")) {
+        std::string cmdline = read_file("/proc/" + e + "/cmdline");
+        for (char& ch : cmdline)
+            if (ch == 0)
+                ch = ' ';
+        found += e != std::to_string(::getpid()) && cmdline.find(marker) != std::string::npos;
+    }
+    return found;
 }
 
 std::string read_file(const std::string& path)
@@ -84,7 +114,7 @@ int start_in(const std::string& dir, const std::string& program, const run_optio
     for (const auto& d : opts.dirs)
         ::mkdir((dir + "/" + d).c_str(), 0755);
     for (const auto& [name, bytes] : opts.files)
-        write_file(dir + "/" + name, bytes);
+        EXPECT_TRUE(write_file(dir + "/" + name, bytes));
 
     std::string out_path = opts.stdout_path.empty() ? capture_dir + "/stdout" : opts.stdout_path;
     std::string err_path = capture_dir + "/stderr";

@@ -32,9 +32,16 @@ struct run_result {
     std::map<std::string, std::string> files;  // every regular file in the directory afterwards
 };
 
-void write_file(const std::string& path, const std::string& bytes);
+// A failure says why: ASSERT_TRUE(write_file(...)) stops the test.
+[[nodiscard]] ::testing::AssertionResult write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 std::string hex_dump(const std::string& bytes);
+
+// Names in a folder but . and .., sorted; empty when it cannot be read.
+std::vector<std::string> folder_entries(const std::string& folder);
+
+// Processes (but ours) whose command line holds marker, anywhere on the machine.
+int processes_holding(const std::string& marker);
 
 // Runs program in dir (files and dirs of opts made there first).
 run_result run_in(const std::string& dir, const std::string& program, const run_options& opts);

@@ -1,8 +1,8 @@
 // What a contest publishes, from results made up here: who takes part, the ranking,
 // the CSV and the escaping of names. The whole command runs in contest_test.
 #include "harness.h"
-#include "roster.h"
-#include "standings.h"
+#include "grader/roster.h"
+#include "grader/standings.h"
 
 #include <sys/stat.h>
 
@@ -128,17 +128,17 @@ TEST(Roster, ContestantsFromTheContestFolder)
     temp_dir dir;
     for (const char* d : {"ana", "empty", "two", "mixed", ".git"})
         ::mkdir((dir / d).c_str(), 0755);
-    write_file(dir / "ana/sol.cpp", "x");
-    write_file(dir / "ana/notes.txt", "not a source");
-    write_file(dir / "two/a.cpp", "x");
-    write_file(dir / "two/b.c", "x");
-    write_file(dir / "mixed/sol.c", "x");
-    write_file(dir / "mixed.py", "x");
-    write_file(dir / "solo.pas", "x");
-    write_file(dir / "blank.c", "");
-    write_file(dir / "README.txt", "x");
-    write_file(dir / ".hidden.c", "x");
-    write_file(dir / ".git/x.c", "x");
+    ASSERT_TRUE(write_file(dir / "ana/sol.cpp", "x"));
+    ASSERT_TRUE(write_file(dir / "ana/notes.txt", "not a source"));
+    ASSERT_TRUE(write_file(dir / "two/a.cpp", "x"));
+    ASSERT_TRUE(write_file(dir / "two/b.c", "x"));
+    ASSERT_TRUE(write_file(dir / "mixed/sol.c", "x"));
+    ASSERT_TRUE(write_file(dir / "mixed.py", "x"));
+    ASSERT_TRUE(write_file(dir / "solo.pas", "x"));
+    ASSERT_TRUE(write_file(dir / "blank.c", ""));
+    ASSERT_TRUE(write_file(dir / "README.txt", "x"));
+    ASSERT_TRUE(write_file(dir / ".hidden.c", "x"));
+    ASSERT_TRUE(write_file(dir / ".git/x.c", "x"));
     std::vector<contestant> found;
     std::vector<std::string> ignored;
     std::string why;
@@ -167,8 +167,8 @@ TEST(Roster, ContestantsFromTheContestFolder)
 
 TEST(Roster, NamesShownOnATerminalMoveNoCursor)
 {
-    EXPECT_EQ(printable("a\x1b]0;title\x07\n"), "a\\x1b]0;title\\x07\\x0a");
-    EXPECT_EQ(printable("\xC3\x89 & <b>"), "\xC3\x89 & <b>");
+    EXPECT_EQ(escaped_name("a\x1b]0;title\x07\n"), "a\\x1b]0;title\\x07\\x0a");
+    EXPECT_EQ(escaped_name("\xC3\x89 & <b>"), "\xC3\x89 & <b>");
 }
 
 } // namespace

@@ -65,8 +65,8 @@ judged judge(const std::string& mode)
         SCOPED_TRACE(mode + " on test " + std::to_string(k));
         std::string folder = tests + "/" + std::to_string(k);
         temp_dir dir;
-        write_file(dir / "duodigit.in", read_file(folder + "/duodigit.in"));
-        write_file(dir / "duodigit.ok", read_file(folder + "/duodigit.ok"));
+        EXPECT_TRUE(write_file(dir / "duodigit.in", read_file(folder + "/duodigit.in")));
+        EXPECT_TRUE(write_file(dir / "duodigit.ok", read_file(folder + "/duodigit.ok")));
         run_result r = run_in(dir.path, WRONG_SOLUTION_BIN, {.args = {mode}});
         EXPECT_EQ(r.code, 0) << r.err;
         r = run_in(dir.path, CHECKER_BIN, {.args = {"duodigit", std::to_string(k)}});

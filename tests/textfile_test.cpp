@@ -27,7 +27,7 @@ protected:
 
 TEST_F(TextFile, FailedOpeningStaysPendingThroughAGoodOne)
 {
-    write_file(dir / "there", "42");
+    ASSERT_TRUE(write_file(dir / "there", "42"));
     text_file missing = bind("missing"), there = bind("there");
     open_read(missing);
     EXPECT_EQ(io_status, 2);
@@ -42,7 +42,7 @@ TEST_F(TextFile, FailedOpeningStaysPendingThroughAGoodOne)
 
 TEST_F(TextFile, PendingFailureReadsAndWritesNothing)
 {
-    write_file(dir / "in", "x 42");
+    ASSERT_TRUE(write_file(dir / "in", "x 42"));
     text_file in = bind("in"), out = bind("out");
     open_read(in);
     create(out);
@@ -77,7 +77,7 @@ TEST_F(TextFile, WriteToAClosedFileIs105AndSkipsTheLine)
 
 TEST_F(TextFile, OpeningsFailWithDosNumbers)
 {
-    write_file(dir / "plain", "1");
+    ASSERT_TRUE(write_file(dir / "plain", "1"));
     ::mkdir((dir / "folder").c_str(), 0755);
     struct {
         const char* name;

@@ -1,0 +1,34 @@
+// The contestant's steps in its child, before exec: its groups, its limits, its user,
+// no privileges, the seccomp filter. Every step that fails is the sandbox's fault.
+#pragma once
+#include "grader/groups.h"
+#include "grader/protocol.h"
+
+#include <cstdint>
+
+// What grade said for every test: the limits, how we are wired in, and the program.
+struct serving {
+    limits lim;
+    run_setup setup;
+    char** program = nullptr;
+};
+
+// The steps' arguments (child_setup::prepare_arg), and where a failed step says why.
+struct child_plan {
+    const serving* sv;
+    const test_group* group;
+    const char* dir;        // where a held child goes once released
+    char why[256];
+};
+
+// The environment every run gets.
+extern char* contestant_env[];
+
+// child_setup::prepare of a child held before exec: it joins the test's groups only.
+const char* join_groups(void* plan);
+
+// child_setup::prepare of a child started at once: the groups, then the limits.
+const char* prepare_contestant(void* plan);
+
+// child_setup::on_release of a held child: its folder, then its limits.
+const char* release_contestant(void* plan);

@@ -1,0 +1,88 @@
+#include "grader/grading.h"
+
+#include "grader/files.h"
+#include "grader/groups.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop(int sig)
+{
+    stop_signal = sig;
+    if (running_sandbox > 0)
+        ::kill(-running_sandbox, SIGKILL);
+}
+
+} // namespace
+
+work_disk choose_work_disk(bool root, isolation iso, std::uint64_t disk_bytes)
+{
+    if (disk_bytes == 0)
+        return work_disk::folder;
+    if (root)
+        return work_disk::tmpfs_per_test;
+    return iso == isolation::bubblewrap ? work_disk::shared_tmpfs : work_disk::folder;
+}
+
+grading_owner::grading_owner() = default;
+
+grading_owner::~grading_owner()
+{
+    release();
+}
+
+void grading_owner::release()
+{
+    stop_sandbox(box);
+    if (running_sandbox > 0) {
+        ::kill(-running_sandbox, SIGKILL);
+        running_sandbox = -1;
+    }
+    if (!work_base.empty()) {
+        // without a sandbox a test's tmpfs is mounted on the host: never remove through it
+        ::umount2((work_base + "/test").c_str(), MNT_DETACH);
+        remove_tree(work_base);
+        work_base.clear();
+    }
+    if (!build_base.empty()) {
+        remove_tree(build_base);
+        build_base.clear();
+    }
+    for (const std::string& g : groups)
+        remove_group_tree(g.c_str());
+    groups.clear();
+}
+
+void catch_stop_signals()
+{
+    struct sigaction stop = {};
+    stop.sa_handler = on_stop;
+    sigemptyset(&stop.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &stop, nullptr);
+}
+
+void stop_if_asked(grading_owner& own)
+{
+    int sig = stop_signal;
+    if (sig == 0)
+        return;
+    own.release();
+    std::signal(sig, SIG_DFL);
+    ::raise(sig);
+    std::exit(128 + sig);
+}
+
+void give_up(grading_owner& own, const std::string& why, int code)
+{
+    own.release();
+    std::fprintf(stderr, "grade: %s\n", why.c_str());
+    std::exit(code);
+}

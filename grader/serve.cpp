@@ -1,0 +1,95 @@
+#include "grader/serve.h"
+
+#include "grader/supervise.h"
+#include "grader/test_place.h"
+
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A test still running after this long has the next one's groups and process made
+// meanwhile: joining a group may wait for the kernel (a grace period, some 20 ms,
+// once no process has joined one for a while), which is best waited beside a test.
+constexpr std::int64_t ahead_us = 5000;
+
+bool write_all(int fd, const std::string& bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        ssize_t put = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        at += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// The next command line into line; false once grade has closed its end.
+bool next_command(std::string& pending, std::string& line)
+{
+    char block[512];
+    std::size_t eol;
+    while ((eol = pending.find('\n')) == std::string::npos) {
+        ssize_t got = ::read(command_fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        pending.append(block, static_cast<std::size_t>(got));
+    }
+    line = pending.substr(0, eol);
+    pending.erase(0, eol + 1);
+    return true;
+}
+
+// Runs test number in place; next is made beside a long run, where the disk is known
+// ahead (without groups the test's end kills every other process of ours).
+run_report run_test(const serving& sv, int number, test_place& place, test_place& next, const std::string& dir,
+                    const std::string& key)
+{
+    test_run t = start_run(sv, place, dir, key);
+    if (t.started.pid <= 0)
+        return finish_run(sv, place, t);
+    bool look_ahead = sv.setup.groups != group_kind::none && disk_ahead(sv);
+    if (!supervise(sv, place.group, t, look_ahead ? ahead_us : until_the_end)) {
+        prepare_place(sv, number + 1, next, true);
+        supervise(sv, place.group, t, until_the_end);
+    }
+    return finish_run(sv, place, t);
+}
+
+} // namespace
+
+void serve(const serving& sv)
+{
+    std::string pending, line;
+    test_place place, next;
+    make_place(sv, 0, place);
+    for (int number = 0; next_command(pending, line); ++number) {
+        std::string dir, key;
+        run_report r;
+        if (!parse_command(line, dir, key))
+            r.fault = "bad command: " + line;
+        else
+            r = run_test(sv, number, place, next, dir, key);
+        std::string shown_key = r.key.empty() ? "-" : r.key;
+        std::string report = stream_header(shown_key, "stdout", r.out.size()) + r.out +
+                             stream_header(shown_key, "stderr", r.err.size()) + r.err + report_line(r);
+        if (!write_all(report_fd, report))
+            return;
+        // a place that could not be cleared is the next test's fault to report
+        std::string left;
+        clear_place(sv, place, left);
+        place = std::move(next);
+        next = test_place{};
+        make_place(sv, number + 1, place);
+        if (!left.empty())
+            place.fault = "after the previous test: " + left;
+    }
+    std::string ignored;
+    clear_place(sv, place, ignored);
+    clear_place(sv, next, ignored);
+}

@@ -1,0 +1,202 @@
+#include "grader/supervise.h"
+
+#include "grader/files.h"
+#include "grader/groups.h"
+#include "grader/processes.h"
+#include "grader/sweeps.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// How often the CPU time of a test's group is compared with its limit.
+constexpr int poll_ms = 5;
+
+std::int64_t now_us()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+// Reads what is there on fd into kept, up to stream_kept_bytes, and drops the rest.
+// As read(2): above 0 some bytes, 0 the end, below 0 an error in errno.
+ssize_t take(int fd, std::string& kept)
+{
+    char block[16384];
+    ssize_t got = ::read(fd, block, sizeof block);
+    if (got > 0) {
+        std::size_t room = stream_kept_bytes - std::min(stream_kept_bytes, kept.size());
+        kept.append(block, std::min(room, static_cast<std::size_t>(got)));
+    }
+    return got;
+}
+
+// Reads what is ready on the run's streams; a stream at its end (or failing) is closed to us.
+void read_streams(test_run& t, const struct pollfd (&ready)[3])
+{
+    std::string* kept[2] = {&t.report.out, &t.report.err};
+    for (int i = 0; i < 2; ++i) {
+        if (t.streams[i] < 0 || (ready[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        ssize_t read = take(t.streams[i], *kept[i]);
+        if (read == 0 || (read < 0 && errno != EINTR && errno != EAGAIN))
+            t.streams[i] = -1;
+    }
+}
+
+// Whether the run has just passed a limit (each is marked once in the report).
+bool passed_a_limit(const serving& sv, const test_group& group, test_run& t, std::int64_t ran)
+{
+    run_report& r = t.report;
+    bool over = false;
+    if (!r.cpu_over && sv.setup.groups != group_kind::none && group_cpu_us(group) > sv.lim.cpu_ms * 1000)
+        over = r.cpu_over = true;
+    if (!r.wall_over && ran > sv.lim.wall_ms * 1000)
+        over = r.wall_over = true;
+    return over;
+}
+
+// Every process of the test is in its group, which it may not leave; without a
+// group, everything else in a sandbox of ours, or what has come to us, is the test's.
+void sweep_processes(const serving& sv, const test_group& group, test_run& t)
+{
+    if (t.started.pid > 0)
+        ::kill(-t.started.pid, SIGKILL);
+    if (sv.setup.groups != group_kind::none && !kill_test_group(group))
+        t.report.fault = "processes of the test survive SIGKILL";
+    if (sv.setup.groups != group_kind::none)
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    else if (sv.setup.own_sandbox)
+        clear_sandbox();
+    else
+        kill_own_children(2000, 500000);
+}
+
+// CPU time and peak memory: the group's count, or the program's own without one.
+void measure(const serving& sv, const test_group& group, test_run& t)
+{
+    run_report& r = t.report;
+    if (sv.setup.groups != group_kind::none) {
+        std::int64_t cpu = group_cpu_us(group);
+        bool killed = false, hit = false;
+        group_memory(group, r.mem_kib, killed, hit);
+        bool ended_badly = WIFSIGNALED(r.status) || (WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0);
+        r.oom = killed || (hit && ended_badly);
+        r.cpu_us = cpu >= 0 ? cpu : 0;
+        if (cpu < 0 && r.fault.empty())
+            r.fault = "cannot read the group's CPU time";
+    } else {
+        const struct rusage& u = t.usage;
+        r.cpu_us = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+        r.mem_kib = u.ru_maxrss;
+    }
+    r.cpu_over = r.cpu_over || r.cpu_us > sv.lim.cpu_ms * 1000;
+}
+
+} // namespace
+
+test_run start_run(const serving& sv, test_place& p, const std::string& dir, const std::string& key)
+{
+    test_run t;
+    run_report& r = t.report;
+    r.key = key;
+    r.fault = p.fault;
+    t.dir = dir;
+    t.run_dir = p.mounted ? sv.setup.scratch : dir;
+    std::string input, in_path = dir + "/duodigit.in", run_in = t.run_dir + "/duodigit.in";
+    // Without a private disk the folder is used as it is (a compiler's build folder).
+    if (r.fault.empty() && p.mounted && !read_whole(in_path, input, 1 << 20))
+        r.fault = system_error("cannot read " + in_path);
+    if (r.fault.empty() && p.mounted && !write_whole(run_in, input, 0644, sv.setup.uid))
+        r.fault = system_error("cannot write " + run_in);
+    if (!r.fault.empty())
+        return t;
+
+    child_setup setup;
+    bool held = p.contestant.pid > 0;
+    if (!held && !set_up_contestant(sv, p, &t.run_dir, setup)) {
+        r.fault = p.fault;
+        return t;
+    }
+    t.began = true;
+    // The clock starts at exec: joining the groups may wait for the kernel a while.
+    t.started = held ? release(p.contestant) : start_program(setup, sv.program);
+    t.start_us = now_us();
+    keep_reading_ends(p);
+    t.streams[0] = p.out[0];
+    t.streams[1] = p.err[0];
+    if (t.started.pid > 0)
+        t.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, t.started.pid, 0));
+    return t;
+}
+
+bool supervise(const serving& sv, const test_group& group, test_run& t, std::int64_t until_us)
+{
+    pid_t pid = t.started.pid;
+    for (;;) {
+        if (!t.main_ended && ::wait4(pid, &t.report.status, WNOHANG, &t.usage) == pid) {
+            t.main_ended = true;
+            if (t.pidfd >= 0)
+                ::close(t.pidfd);
+            t.pidfd = -1;
+        }
+        if (t.main_ended) {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            if (sv.setup.groups == group_kind::none || group_tasks(group) <= 0)
+                return true;
+        }
+        // without a pidfd (or once the program ended) this only waits poll_ms
+        struct pollfd ready[3] = {{t.pidfd, POLLIN, 0}, {t.streams[0], POLLIN, 0}, {t.streams[1], POLLIN, 0}};
+        ::poll(ready, 3, poll_ms);
+        read_streams(t, ready);
+        std::int64_t ran = now_us() - t.start_us;
+        if (passed_a_limit(sv, group, t, ran)) {
+            ::kill(-pid, SIGKILL);
+            if (sv.setup.groups != group_kind::none)
+                kill_test_group(group);
+        }
+        if (until_us >= 0 && !t.main_ended && ran >= until_us)
+            return false;
+    }
+}
+
+run_report finish_run(const serving& sv, test_place& p, test_run& t)
+{
+    if (!t.began)
+        return t.report;
+    run_report& r = t.report;
+    if (t.pidfd >= 0)
+        ::close(t.pidfd);
+    t.pidfd = -1;
+    r.wall_us = now_us() - t.start_us;
+    r.exec_errno = t.started.exec_errno;
+    r.fault = t.started.fault;
+    sweep_processes(sv, p.group, t);
+    // What it wrote just before its end is still in the pipes; whatever else holds
+    // them open is not waited for.
+    for (int i = 0; i < 2; ++i) {
+        if (t.streams[i] < 0)
+            continue;
+        ::fcntl(t.streams[i], F_SETFL, O_NONBLOCK);
+        while (take(t.streams[i], i == 0 ? r.out : r.err) > 0) {
+        }
+    }
+    close_pipes(p);
+    measure(sv, p.group, t);
+    std::string output, out_path = t.dir + "/duodigit.out";
+    if (p.mounted && r.fault.empty() && read_whole(t.run_dir + "/duodigit.out", output, sv.lim.fsize_bytes) &&
+        !write_whole(out_path, output))
+        r.fault = system_error("cannot keep " + out_path);
+    return r;
+}

@@ -222,6 +222,14 @@ def check_deb(version):
         arch = run(["dpkg", "--print-architecture"], check=True).stdout.decode().strip()
         name = "duodigit_%s_%s.deb" % (version, arch)
         debug = "duodigit-dbgsym_%s_%s.ddeb" % (version, arch)
+        # A folder that is no build folder is never emptied to build in.
+        kept = os.path.join(tmp, "kept")
+        os.makedirs(kept)
+        with open(os.path.join(kept, "notes.txt"), "w") as f:
+            f.write("the organiser's\n")
+        refused = run([os.path.join(SOURCE, "scripts/package"), kept])
+        expect(refused.returncode == 2 and os.listdir(kept) == ["notes.txt"],
+               "scripts/package on a folder of other files: %d %s" % (refused.returncode, refused.stderr.decode()))
         # Two builds of this commit, in folders of different names and depths, a
         # second apart: the same bytes.
         one = build_package(os.path.join(tmp, "one", "build"))

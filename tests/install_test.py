@@ -262,9 +262,13 @@ def check_deb(version):
             expect(modes.get("./usr/" + program, "").startswith("-rwxr-xr-x"), program + " is executable")
         expect(not any(f.startswith("bin/") and not f.startswith("bin/duodigit") for f in files),
                "a command without the prefix: %s" % [f for f in files if f.startswith("bin/")])
-        debug_files = run(["dpkg-deb", "-c", os.path.join(tmp, "one", "build", debug)], check=True).stdout.decode()
-        expect(len(re.findall(r"usr/lib/debug/\.build-id/../.*\.debug$", debug_files, re.M)) == 5,
+        ddeb = os.path.join(tmp, "one", "build", debug)
+        debug_files = run(["dpkg-deb", "-c", ddeb], check=True).stdout.decode()
+        expect(len(re.findall(r"^-rw-r--r-- .* \./usr/lib/debug/\.build-id/../.*\.debug$", debug_files, re.M)) == 5,
                "debug symbols of the five programs:\n" + debug_files)
+        sums = run(["dpkg-deb", "-I", ddeb, "md5sums"], check=True).stdout.decode().splitlines()
+        expect(len(sums) == 5 and all(re.match(r"^[0-9a-f]{32}  usr/lib/debug/\.build-id/", line) for line in sums),
+               "the dbgsym package's md5sums: %s" % sums)
 
         info = run(["dpkg-deb", "-I", deb], check=True).stdout.decode()
         fields = dict(re.findall(r"^ ([A-Za-z-]+): (.*)$", info, re.M))

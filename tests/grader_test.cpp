@@ -318,7 +318,7 @@ TEST(Grade, ManualPageListsEveryOptionOfHelp)
     temp_dir dir;
     run_result help = run_in(dir.path, grade, {.args = {"--help"}});
     ASSERT_EQ(help.code, 0);
-    std::string page = read_file(MAN_DIR "/grade.1");
+    std::string page = read_file(MAN_DIR "/duodigit-grade.1");
     ASSERT_FALSE(page.empty());
     std::istringstream lines(help.out);
     int listed = 0;

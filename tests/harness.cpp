@@ -78,7 +78,7 @@ void copy_reachable(const std::string& from, const std::string& to)
         ::mkdir(to.substr(0, slash).c_str(), 0755);
     struct stat st;
     ASSERT_EQ(::stat(from.c_str(), &st), 0) << from << ": " << std::strerror(errno);
-    write_file(to, read_file(from));
+    ASSERT_TRUE(write_file(to, read_file(from)));
     ASSERT_EQ(::chmod(to.c_str(), st.st_mode & 07777), 0) << to << ": " << std::strerror(errno);
 }
 

@@ -26,8 +26,9 @@ bool executable(const std::string& path)
 parts locate_parts()
 {
     std::string bin = executable_folder();
-    // Relative to bin/, from the install directories the build was configured with.
-    parts installed = {bin + "/checker", bin + "/" GRADE_LIBEXEC_FROM_BIN "/grade-run",
+    // Relative to bin/, from the install directories the build was configured with;
+    // the checker under its installed name.
+    parts installed = {bin + "/" GRADE_INSTALLED_CHECKER, bin + "/" GRADE_LIBEXEC_FROM_BIN "/grade-run",
                        bin + "/" GRADE_DATA_FROM_BIN "/testset"};
     // grade in grader/, beside grade-run; the checker and the staged test set one up.
     parts built = {bin + "/../checker/checker", bin + "/grade-run", bin + "/../testset"};

@@ -9,7 +9,7 @@ struct parts {
     std::string tests;      // the test set: folders 0 to 9
 };
 
-// The installed layout (bin/, libexec/duodigit/, share/duodigit/) when its
+// The installed layout (bin/duodigit-checker, libexec/duodigit/, share/duodigit/) when its
 // grade-run is there, else the build tree's; the installed paths when neither is
 // complete, so that the error names where they belong.
 parts locate_parts();

@@ -252,6 +252,10 @@ void drop_to_nobody()
 TEST(Faults, ReportFileThatMayBeWrittenButNotRead)
 {
     const std::string earlier_list = score_line(10, 1), earlier_sheet = header + verdict(1, "puncte  ", 10);
+    temp_dir copy;
+    ASSERT_EQ(::chmod(copy.path.c_str(), 0755), 0);
+    const std::string their_checker = copy / "checker";
+    copy_reachable(checker, their_checker);
     for (const char* name : {"PUNCTAJ.TXT", "Borderou.rez"}) {
         SCOPED_TRACE(name);
         temp_dir dir;
@@ -266,9 +270,10 @@ TEST(Faults, ReportFileThatMayBeWrittenButNotRead)
             ::chmod(name, 0222);
             drop_to_nobody();
         };
-        run_result r = run_in(dir.path, checker, o);
+        run_result r = run_in(dir.path, their_checker, o);
         if (r.code == 125 || r.code == 126 || r.code == 127)
-            GTEST_SKIP() << "cannot run the checker as an unprivileged user here (exit " << r.code << ")";
+            GTEST_SKIP() << "cannot run the checker as an unprivileged user from " << copy.path << " (exit "
+                         << r.code << "): TMPDIR lies in a folder that user cannot enter";
         const std::string full = verdict(3, "puncte  ", 10);
         if (std::string(name) == "PUNCTAJ.TXT") {
             EXPECT_TRUE(same_bytes(full + "Runtime error 105 at 0002:0058.\r\n", r.out));

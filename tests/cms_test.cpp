@@ -80,15 +80,24 @@ TEST(CmsChecker, IsStaticWithoutInterpreter)
     Elf64_Ehdr h;
     std::memcpy(&h, elf.data(), sizeof h);
     ASSERT_EQ(h.e_ident[EI_CLASS], ELFCLASS64);
-    bool dynamic = false;
+    // A static PIE keeps a dynamic section to relocate itself: what matters is that
+    // it names no library to load.
     for (int i = 0; i < h.e_phnum; ++i) {
         Elf64_Phdr p;
         ASSERT_LE(h.e_phoff + (i + 1) * sizeof p, elf.size());
         std::memcpy(&p, elf.data() + h.e_phoff + i * sizeof p, sizeof p);
         EXPECT_NE(p.p_type, static_cast<std::uint32_t>(PT_INTERP)) << "has a program interpreter";
-        dynamic |= p.p_type == PT_DYNAMIC;
+        if (p.p_type != PT_DYNAMIC)
+            continue;
+        ASSERT_LE(p.p_offset + p.p_filesz, elf.size());
+        for (std::size_t at = p.p_offset; at + sizeof(Elf64_Dyn) <= p.p_offset + p.p_filesz; at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn d;
+            std::memcpy(&d, elf.data() + at, sizeof d);
+            if (d.d_tag == DT_NULL)
+                break;
+            EXPECT_NE(d.d_tag, DT_NEEDED) << "names a library to load";
+        }
     }
-    EXPECT_FALSE(dynamic) << "has a dynamic section";
 }
 
 } // namespace

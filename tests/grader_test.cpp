@@ -318,7 +318,7 @@ TEST(Grade, ManualPageListsEveryOptionOfHelp)
     temp_dir dir;
     run_result help = run_in(dir.path, grade, {.args = {"--help"}});
     ASSERT_EQ(help.code, 0);
-    std::string page = read_file(MAN_DIR "/grade.1");
+    std::string page = read_file(MAN_DIR "/duodigit-grade.1");
     ASSERT_FALSE(page.empty());
     std::istringstream lines(help.out);
     int listed = 0;
@@ -593,28 +593,51 @@ TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)
 }
 
 // Not root: the contestant shares grade-run's user, and no group can be made.
+// grade as the build tree holds it (grade and grade-run in grader/, the checker in
+// checker/, the test set beside them) and the test contestant, copied under top: a
+// grade run as another user may not reach a clone in a folder only root may enter.
+void copy_grade_tree(const std::string& top)
+{
+    std::string built = grade.substr(0, grade.rfind('/'));
+    copy_reachable(grade, top + "/grader/grade");
+    copy_reachable(built + "/grade-run", top + "/grader/grade-run");
+    copy_reachable(built + "/../checker/checker", top + "/checker/checker");
+    for (int k = 0; k <= 9; ++k)
+        for (const char* name : {"duodigit.in", "duodigit.ok"})
+            copy_reachable(tests + "/" + std::to_string(k) + "/" + name,
+                           top + "/testset/" + std::to_string(k) + "/" + name);
+    copy_reachable(contestant, top + "/contestant");
+}
+
 TEST(Grade, NotRootTheReportChannelHoldsForksAreBoundedNothingShared)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user for the grading";
     constexpr uid_t other = 65534;
+    temp_dir copies;
+    ASSERT_EQ(::chmod(copies.path.c_str(), 0755), 0);
+    copy_grade_tree(copies.path);
+    const std::string their_grade = copies / "grader/grade", their_contestant = copies / "contestant";
     for (const char* mode : {"forge", "supervisor", "forks", "shm_channel", "fallocate", "deep"}) {
         SCOPED_TRACE(mode);
         temp_dir dir;
         ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);
         std::string cpu = std::string(mode) == "forge" ? "0.3" : "2";
-        run_options o = grade_options(dir, {"--cpu", cpu, "--", contestant, mode}, false);
-        ::chown((dir / "work").c_str(), other, other);
+        run_options o = grade_options(dir, {"--cpu", cpu, "--", their_contestant, mode}, false);
+        ASSERT_EQ(::chown((dir / "work").c_str(), other, other), 0);
         auto set_env = o.in_child;
         o.in_child = [set_env] {
             set_env();
             if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
                 ::_exit(125);
         };
-        graded g = parse_graded(run_in(dir.path, grade, o));
+        graded g = parse_graded(run_in(dir.path, their_grade, o));
+        if (g.run.code == 126 || g.run.code == 127)
+            GTEST_SKIP() << "user " << other << " cannot run grade from " << copies.path
+                         << " (exit " << g.run.code << "): TMPDIR lies in a folder that user cannot enter";
         if (g.run.code == 2 && g.run.err.find("bubblewrap") != std::string::npos) {
             o.args.insert(o.args.begin(), "--no-sandbox");
-            g = parse_graded(run_in(dir.path, grade, o));
+            g = parse_graded(run_in(dir.path, their_grade, o));
         }
         ASSERT_EQ(g.run.code, 0) << g.run.err;
         EXPECT_EQ(g.limits, "per-process");

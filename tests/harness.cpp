@@ -72,6 +72,16 @@ int processes_holding(const std::string& marker)
     return found;
 }
 
+void copy_reachable(const std::string& from, const std::string& to)
+{
+    for (std::size_t slash = to.find('/', 1); slash != std::string::npos; slash = to.find('/', slash + 1))
+        ::mkdir(to.substr(0, slash).c_str(), 0755);
+    struct stat st;
+    ASSERT_EQ(::stat(from.c_str(), &st), 0) << from << ": " << std::strerror(errno);
+    ASSERT_TRUE(write_file(to, read_file(from)));
+    ASSERT_EQ(::chmod(to.c_str(), st.st_mode & 07777), 0) << to << ": " << std::strerror(errno);
+}
+
 std::string read_file(const std::string& path)
 {
     std::string bytes;

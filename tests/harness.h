@@ -35,6 +35,10 @@ struct run_result {
 // A failure says why: ASSERT_TRUE(write_file(...)) stops the test.
 [[nodiscard]] ::testing::AssertionResult write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+// Copies a file with its permission bits, into folders made as needed (mode 0755):
+// what another user must run goes where that user can reach it, since the build
+// tree may lie in a folder only we may enter.
+void copy_reachable(const std::string& from, const std::string& to);
 std::string hex_dump(const std::string& bytes);
 
 // Names in a folder but . and .., sorted; empty when it cannot be read.

@@ -1,7 +1,8 @@
 """The installed tree and the Debian package, used as an organiser would use them.
 
   install_test.py tree BUILD VERSION SOLVER   install into a DESTDIR, move the tree, run from there
-  install_test.py deb BUILD VERSION           build the .deb and check its contents and fields
+  install_test.py deb BUILD VERSION           build the .deb twice with scripts/package: the same
+                                              bytes, lintian's approval, its contents and fields
 
 SOLVER is the program to grade from the moved tree: "installed" for its own
 duodigit, or a path (a sanitized solver cannot run under the memory limit).
@@ -14,8 +15,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
-PAGES = ("duodigit", "checker", "grade")
+# The pages, named after the commands; the exports and the comparator share one.
+PAGES = ("duodigit", "duodigit-checker", "duodigit-grade", "duodigit-cms-export")
+PAGE_LINKS = {"duodigit-kattis-export": "duodigit-cms-export", "duodigit-cms-checker": "duodigit-cms-export"}
+# Every command on PATH, by its installed name.
+COMMANDS = ("duodigit", "duodigit-checker", "duodigit-grade", "duodigit-cms-checker", "duodigit-cms-export",
+            "duodigit-kattis-export")
 
 SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
 
@@ -35,15 +42,15 @@ KATTIS_FILES = source_files("kattis", lambda f: f != "export.sh")
 
 # Every file of the installed tree, relative to the prefix.
 LAYOUT = sorted(
-    ["bin/duodigit", "bin/checker", "bin/grade", "bin/cms-checker", "bin/duodigit-cms-export",
-     "bin/duodigit-kattis-export",
-     "libexec/duodigit/grade-run", "libexec/duodigit/cms-export", "libexec/duodigit/kattis-export",
-     "share/duodigit/statement.pdf", "share/duodigit/statement.ro.pdf", "share/doc/duodigit/README.md"]
+    ["bin/" + c for c in COMMANDS]
+    + ["libexec/duodigit/grade-run", "libexec/duodigit/cms-export", "libexec/duodigit/kattis-export",
+       "share/duodigit/statement.pdf", "share/duodigit/statement.ro.pdf", "share/doc/duodigit/README.md",
+       "share/doc/duodigit/copyright", "share/doc/duodigit/changelog.gz", "share/lintian/overrides/duodigit"]
     + ["share/duodigit/kattis/checker/" + f for f in CHECKER_SOURCES]
     + ["share/duodigit/kattis/package/" + f for f in KATTIS_FILES]
     + ["share/duodigit/kattis/statement/problem.%s.tex" % lang for lang in ("en", "ro")]
     + ["share/duodigit/testset/%d/duodigit.%s" % (k, ext) for k in range(10) for ext in ("in", "ok")]
-    + ["share/man/man1/%s.1.gz" % page for page in PAGES])
+    + ["share/man/man1/%s.1.gz" % page for page in PAGES + tuple(PAGE_LINKS)])
 
 problems = []
 
@@ -103,7 +110,7 @@ def check_tree(build, version, solver):
         expect(files_under(tree) == LAYOUT, "installed files: %s" % files_under(tree))
         bin_ = os.path.join(tree, "bin")
         source = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
-        for part in ("bin/grade", "bin/checker", "libexec/duodigit/grade-run"):
+        for part in ("bin/duodigit-grade", "bin/duodigit-checker", "libexec/duodigit/grade-run"):
             rodata = os.path.join(tmp, "rodata")
             run(["objcopy", "-O", "binary", "--only-section=.rodata", os.path.join(tree, part), rodata])
             with open(rodata, "rb") as f:
@@ -121,17 +128,17 @@ def check_tree(build, version, solver):
         env = dict(os.environ, TMPDIR=os.path.join(tmp, "tmp"))
         os.mkdir(env["TMPDIR"])
         # Through a link, as when the tree's bin/ is linked into PATH.
-        os.symlink(os.path.join(bin_, "grade"), os.path.join(work, "grade-link"))
+        os.symlink(os.path.join(bin_, "duodigit-grade"), os.path.join(work, "grade-link"))
         graded = run([os.path.join(work, "grade-link"), "--", program], cwd=os.path.join(work, "grade"), env=env)
         out = graded.stdout.decode()
         expect(graded.returncode == 0 and "total 100 of 100" in out,
                "grade from the moved tree: %d\n%s%s" % (graded.returncode, out, graded.stderr.decode()))
         expect(os.listdir(env["TMPDIR"]) == [], "grade left %s in TMPDIR" % os.listdir(env["TMPDIR"]))
-        missing = run([os.path.join(bin_, "grade"), "--", program], cwd=os.path.join(work, "grade"),
+        missing = run([os.path.join(bin_, "duodigit-grade"), "--", program], cwd=os.path.join(work, "grade"),
                       env=dict(os.environ, TMPDIR=os.path.join(tmp, "none")))
         expect(missing.returncode == 2 and os.path.join(tmp, "none") in missing.stderr.decode(),
                "grade makes its work folders under TMPDIR: " + missing.stderr.decode())
-        shown = run([os.path.join(bin_, "grade"), "--version"])
+        shown = run([os.path.join(bin_, "duodigit-grade"), "--version"])
         expect(shown.returncode == 0 and shown.stdout.decode() == "grade (duodigit) %s\n" % version,
                "grade --version: %r" % shown.stdout)
 
@@ -143,7 +150,7 @@ def check_tree(build, version, solver):
         expect(done.returncode == 0 and filecmp.cmp(os.path.join(solve, "duodigit.out"),
                                                     os.path.join(solve, "duodigit.ok"), shallow=False),
                "duodigit from the moved tree")
-        done = run([os.path.join(bin_, "checker"), "duodigit", "9"], cwd=solve)
+        done = run([os.path.join(bin_, "duodigit-checker"), "duodigit", "9"], cwd=solve)
         expect(done.returncode == 0 and done.stdout == b"Test 9 puncte   10 puncte\r\n",
                "checker from the moved tree: %d %r" % (done.returncode, done.stdout))
 
@@ -171,7 +178,8 @@ def check_tree(build, version, solver):
 
 
 def check_pages(tree, tmp):
-    """mandoc -Tlint finds no fault, and man renders every page as installed."""
+    """mandoc -Tlint finds no fault, and man renders every page as installed, by each
+    command's name."""
     # -Tlint alone looks up cross references only in /usr/share/man, where the pages
     # lie once the package is installed; -W style looks along MANPATH, here a folder
     # with the installed pages and the one other page they name.
@@ -187,46 +195,94 @@ def check_pages(tree, tmp):
     lint = run(["mandoc", "-Tlint", "-W", "style"] + texts, env=dict(os.environ, MANPATH=manpath))
     expect(lint.returncode == 0 and lint.stdout + lint.stderr == b"",
            "mandoc -Tlint:\n" + (lint.stdout + lint.stderr).decode(errors="replace")[:4000])
-    for page, name in zip(pages, PAGES):
+    for name in COMMANDS:
+        page = os.path.join(tree, "share/man/man1/%s.1.gz" % name)
         shown = run(["man", "-l", page], env=dict(os.environ, MANPAGER="cat", MANWIDTH="80"))
         text = shown.stdout.decode()
         expect(shown.returncode == 0 and shown.stderr == b"", "man -l %s: %s" % (name, shown.stderr.decode()))
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"):
             expect(re.search("^" + heading + "$", text, re.M), "%s(1) has no %s" % (name, heading))
         with gzip.open(page) as f:
-            expect(b".Sh NAME\n.Nm %s\n" % name.encode() in f.read(), "%s(1) names %s" % (name, name))
+            head = f.read().split(b".Sh SYNOPSIS", 1)[0]
+        expect(re.search(b"^\\.Nm %s( ,)?$" % re.escape(name.encode()), head, re.M), "%s(1) names %s" % (name, name))
+        if name in PAGE_LINKS:
+            expect(os.readlink(page) == PAGE_LINKS[name] + ".1.gz", "%s(1) links to %s(1)" % (name, PAGE_LINKS[name]))
 
 
-def check_deb(build, version):
+def build_package(folder):
+    """scripts/package in a fresh build folder: the .deb and the .ddeb, or None."""
+    made = run([os.path.join(SOURCE, "scripts/package"), folder])
+    if not expect(made.returncode == 0, "scripts/package: " + (made.stdout + made.stderr).decode()):
+        return None
+    return made.stdout.decode().split()
+
+
+def check_deb(version):
     with tempfile.TemporaryDirectory() as tmp:
-        made = run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", tmp])
-        if not expect(made.returncode == 0, "cpack: " + (made.stdout + made.stderr).decode()):
-            return
         arch = run(["dpkg", "--print-architecture"], check=True).stdout.decode().strip()
         name = "duodigit_%s_%s.deb" % (version, arch)
-        debs = [f for f in os.listdir(tmp) if f.endswith(".deb")]
-        if not expect(debs == [name], "package files %s, not %s" % (debs, name)):
+        debug = "duodigit-dbgsym_%s_%s.ddeb" % (version, arch)
+        # A folder that is no build folder is never emptied to build in.
+        kept = os.path.join(tmp, "kept")
+        os.makedirs(kept)
+        with open(os.path.join(kept, "notes.txt"), "w") as f:
+            f.write("the organiser's\n")
+        refused = run([os.path.join(SOURCE, "scripts/package"), kept])
+        expect(refused.returncode == 2 and os.listdir(kept) == ["notes.txt"],
+               "scripts/package on a folder of other files: %d %s" % (refused.returncode, refused.stderr.decode()))
+        # Two builds of this commit, in folders of different names and depths, a
+        # second apart: the same bytes.
+        one = build_package(os.path.join(tmp, "one", "build"))
+        time.sleep(1)
+        two = build_package(os.path.join(tmp, "two", "elsewhere", "build-again"))
+        if one is None or two is None:
             return
-        deb = os.path.join(tmp, name)
+        expect(sorted(os.path.basename(f) for f in one) == sorted([name, debug]), "made %s" % one)
+        for made in (name, debug):
+            a, b = [next((f for f in files if f.endswith("/" + made)), "") for files in (one, two)]
+            same = run(["cmp", a, b])
+            expect(same.returncode == 0, "two builds of %s differ: %s" % (made, (same.stdout + same.stderr).decode()))
+        deb = os.path.join(tmp, "one", "build", name)
+        if not os.path.exists(deb):
+            return
+
+        # Every tag, the overridden ones with their reasons too; then the verdict, which
+        # lintian gives without them (shown, it counts them as well).
+        shown = run(["lintian", "--pedantic", "--display-info", "--show-overrides", deb])
+        print("lintian --pedantic --display-info --show-overrides:\n" + shown.stdout.decode(), end="")
+        lint = run(["lintian", "--pedantic", "--display-info", "--fail-on", "error,warning", deb])
+        expect(lint.returncode == 0, "lintian finds errors or warnings (exit %d):\n%s%s"
+               % (lint.returncode, lint.stdout.decode(), lint.stderr.decode()))
+
         listing = run(["dpkg-deb", "-c", deb], check=True).stdout.decode().splitlines()
         files = sorted(line.split()[5][len("./usr/"):] for line in listing if not line.startswith("d"))
         expect(files == LAYOUT, "package files: %s" % files)
         modes = {line.split()[5]: line.split()[0] for line in listing}
-        for program in ("bin/grade", "bin/duodigit-cms-export", "bin/duodigit-kattis-export",
-                        "libexec/duodigit/grade-run"):
+        for program in ["bin/" + c for c in COMMANDS] + ["libexec/duodigit/grade-run"]:
             expect(modes.get("./usr/" + program, "").startswith("-rwxr-xr-x"), program + " is executable")
+        expect(not any(f.startswith("bin/") and not f.startswith("bin/duodigit") for f in files),
+               "a command without the prefix: %s" % [f for f in files if f.startswith("bin/")])
+        ddeb = os.path.join(tmp, "one", "build", debug)
+        debug_files = run(["dpkg-deb", "-c", ddeb], check=True).stdout.decode()
+        expect(len(re.findall(r"^-rw-r--r-- .* \./usr/lib/debug/\.build-id/../.*\.debug$", debug_files, re.M)) == 5,
+               "debug symbols of the five programs:\n" + debug_files)
+        sums = run(["dpkg-deb", "-I", ddeb, "md5sums"], check=True).stdout.decode().splitlines()
+        expect(len(sums) == 5 and all(re.match(r"^[0-9a-f]{32}  usr/lib/debug/\.build-id/", line) for line in sums),
+               "the dbgsym package's md5sums: %s" % sums)
 
         info = run(["dpkg-deb", "-I", deb], check=True).stdout.decode()
         fields = dict(re.findall(r"^ ([A-Za-z-]+): (.*)$", info, re.M))
         expect(fields.get("Package") == "duodigit", "Package")
         expect(fields.get("Version") == version, "Version %s" % fields.get("Version"))
         expect(fields.get("Architecture") == arch, "Architecture")
+        expect(fields.get("Section") == "education", "Section %s" % fields.get("Section"))
         depends = [d.strip() for d in fields.get("Depends", "").split(",")]
         expect("bubblewrap" in depends, "Depends on bubblewrap: %s" % depends)
         expect(any(d.startswith("libc6 (>=") for d in depends), "Depends from dpkg-shlibdeps: %s" % depends)
         expect(any(d.startswith("libstdc++6") for d in depends), "grade needs libstdc++6: %s" % depends)
         expect(fields.get("Recommends") == "gcc, g++, fp-compiler, python3", "Recommends")
-        expect(fields.get("Maintainer", "") != "", "Maintainer")
+        expect(fields.get("Maintainer") == "duodigit maintainers <duodigit@localhost>",
+               "Maintainer %s" % fields.get("Maintainer"))
         long_text = info.split(" Description: ", 1)[-1].splitlines()
         expect(len(long_text) > 3 and long_text[0].startswith("reference solver"), "short and long description")
 
@@ -235,7 +291,7 @@ def main(mode, build, version, solver=None):
     if mode == "tree":
         check_tree(build, version, solver)
     else:
-        check_deb(build, version)
+        check_deb(version)
     for p in problems:
         print("FAILED:", p)
     return 1 if problems else 0

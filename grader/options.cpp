@@ -34,6 +34,7 @@ const option_row option_table[] = {
     {"--version", option_value::none, "--version         print the version", nullptr, nullptr, nullptr, nullptr},
     {"--jobs", option_value::whole, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"--again", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"--keep", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"--help", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -46,7 +46,7 @@ std::string usage_from_table()
 {
     std::string text = "usage: grade [options] SOURCE\n"
                        "       grade [options] -- PROGRAM [ARGS...]\n"
-                       "       grade --contest DIR [--jobs N] [--out OUT] [--again] [options]\n";
+                       "       grade --contest DIR [--jobs N] [--out OUT] [--again | --keep] [options]\n";
     for (const option_row& row : option_table)
         if (row.help != nullptr)
             text = text + "  " + row.help + "\n";

@@ -200,6 +200,7 @@ struct job {
     int cpu_lock = -1;            // held while the grading runs
     clock_type::time_point started;
     std::string out, captured;    // the grade's results folder, and its captured output's stem
+    std::string source_digest;    // of the source as it was when its grading started
 };
 
 struct contest {
@@ -353,6 +354,7 @@ bool launch(contest& c, std::size_t who, std::string& why)
     j.slot = slot;
     j.out = c.work + "/" + std::to_string(who);
     j.captured = c.work + "/" + std::to_string(who) + ".";
+    j.source_digest = file_digest(c.roster[who].source);
     // A partly graded folder from before is graded again from scratch; grade's own only.
     std::string folder = folder_of(c, who);
     standing old;
@@ -497,6 +499,7 @@ void finish(contest& c, const job& j, int status)
             fresh.result["out"] = absolute(c.out) + "/" + s.name;
         fresh.result[graded_under_key] = c.under;
         fresh.result[graded_at_key] = graded_at_now();
+        fresh.result[source_digest_key] = j.source_digest;
         sync_folder(j.out);
         if (write_atomic(j.out + "/result.json",
                          fresh.result.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") &&
@@ -759,7 +762,8 @@ void decide_standings(contest& c, contest_info& info)
             s.note = who.problem;
         } else if (!usable_name(who.name) || clash) {
             fail(c, i, "the name is taken by the contest's own " + who.name + " in the results folder");
-        } else if (!c.opts.again && complete_result(folder_of(c, i), s)) {
+        } else if (!c.opts.again && complete_result(folder_of(c, i), s) &&
+                   json_text(s.result, source_digest_key) == file_digest(who.source)) {
             std::vector<std::string> d = record_differences(c.under, record_in(s.result));
             kept_otherwise += !d.empty();
             for (const std::string& option : d)

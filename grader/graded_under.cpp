@@ -7,6 +7,7 @@ using nlohmann::json;
 
 const char* const graded_under_key = "graded_under";
 const char* const graded_at_key = "graded_at";
+const char* const source_digest_key = "source_digest";
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-// The key of the record in result.json, and of the time the result was made.
+// The key of the record in result.json, of the time the result was made, and of
+// the digest of the source it was made from.
 extern const char* const graded_under_key;
 extern const char* const graded_at_key;
+extern const char* const source_digest_key;
 
 // The record for a grading with these options and the digests of its checker and
 // test set (digests.h); an object of JSON values, compared key by key.

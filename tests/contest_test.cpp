@@ -619,3 +619,29 @@ TEST(Contest, AMissingCompilerFailsItsLanguageAlone)
 }
 
 } // namespace
+
+namespace {
+
+// A source replaced since its result was graded is graded again; the others keep theirs.
+TEST(Contest, AChangedSourceIsGradedAgain)
+{
+    temp_dir t;
+    std::string dir = t / "contest", out = t / "out";
+    ::mkdir(dir.c_str(), 0755);
+    ::mkdir((dir + "/ana").c_str(), 0755);
+    ASSERT_TRUE(write_file(dir + "/ana/sol.c", read_file(contest + "/ana/sol.c")));
+    ASSERT_TRUE(write_file(dir + "/mihai.py", read_file(contest + "/mihai.py")));
+    run_options o{.args = {"--contest", dir, "--out", out, wall, wall_s}};
+    run_result first = contest_run(t.path, o, {t.path}, out);
+    ASSERT_EQ(first.code, 0) << first.err;
+    ASSERT_EQ(result_of(out + "/mihai")["total"], 70);
+
+    ASSERT_TRUE(write_file(dir + "/mihai.py", read_file(std::string(SOURCES_DIR) + "/right.py")));
+    run_result again = contest_run(t.path, o, {t.path}, out);
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.err.find("\nana: 100 of 100 (graded before)\n"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("\nmihai: 100 of 100\n"), std::string::npos) << again.err;
+    EXPECT_EQ(result_of(out + "/mihai")["total"], 100);
+}
+
+} // namespace

@@ -2,9 +2,14 @@
 
 #include "grader/cpus.h"
 #include "spawn/child.h"
+#include "grader/compile.h"
+#include "grader/digests.h"
 #include "grader/files.h"
+#include "grader/graded_under.h"
 #include "grader/locate.h"
 #include "grader/options.h"
+#include "grader/ownership.h"
+#include "grader/preflight.h"
 #include "grader/processes.h"
 #include "grader/roster.h"
 #include "grader/standings.h"
@@ -50,7 +55,7 @@ constexpr int tick_ms = 250;                  // how often the status line is re
 struct contest_options {
     std::string dir, out;
     int jobs = 0;
-    bool again = false, json = false;
+    bool again = false, keep = false, json = false;
     std::vector<std::string> passed;          // options for every single grading, as given
 };
 
@@ -91,6 +96,8 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
             o.jobs = static_cast<int>(n);
         } else if (a == "--again") {
             o.again = true;
+        } else if (a == "--keep") {
+            o.keep = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a.compare(0, 2, "--") != 0 || a == "--") {
@@ -104,6 +111,10 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
     }
     if (o.dir.empty()) {
         why = "--contest takes the contest folder";
+        return false;
+    }
+    if (o.again && o.keep) {
+        why = "--again grades the kept results again, --keep keeps them: give one of them";
         return false;
     }
     return true;
@@ -126,17 +137,18 @@ bool write_atomic(const std::string& path, const std::string& bytes)
     return ok;
 }
 
+std::string join(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& w : words)
+        text += (text.empty() ? "" : ", ") + w;
+    return text;
+}
+
 bool entry_exists(const std::string& path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string seconds_text(double s)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", s);
-    return text;
 }
 
 // What a grade that failed said about it: its last "grade: " line that is not
@@ -188,11 +200,14 @@ struct job {
     int cpu_lock = -1;            // held while the grading runs
     clock_type::time_point started;
     std::string out, captured;    // the grade's results folder, and its captured output's stem
+    std::string source_digest;    // of the source as it was when its grading started
 };
 
 struct contest {
     contest_options opts;
-    std::string grade_exe, out, work;
+    options single;                           // each grading's options, as parse_options reads them
+    std::string grade_exe, dir, out, work;      // dir and out in full
+    nlohmann::json under;                     // what this run grades under, recorded in each result.json
     std::vector<contestant> roster;
     std::vector<standing> standings;          // by roster index
     std::vector<bool> finished;
@@ -210,6 +225,8 @@ struct contest {
     std::size_t status_width = 0;
     int lock = -1;                            // held on the results folder while we grade
     sigset_t wanted;                          // the signals the loop takes
+    std::vector<std::string> ignored;         // entries of the contest folder left out
+    std::vector<std::pair<std::size_t, bool>> decided;  // roster index, kept from before: told once we go on
 };
 
 std::string folder_of(const contest& c, std::size_t who)
@@ -337,11 +354,19 @@ bool launch(contest& c, std::size_t who, std::string& why)
     j.slot = slot;
     j.out = c.work + "/" + std::to_string(who);
     j.captured = c.work + "/" + std::to_string(who) + ".";
-    // A partly graded folder from before is graded again from scratch.
+    j.source_digest = file_digest(c.roster[who].source);
+    // A partly graded folder from before is graded again from scratch; grade's own only.
     std::string folder = folder_of(c, who);
     standing old;
-    if (entry_exists(folder) && !complete_result(folder, old))
+    if (entry_exists(folder) && !complete_result(folder, old)) {
+        if (!owned_results(folder, why))
+            return false;
         remove_tree(folder);
+    }
+    if (::mkdir(j.out.c_str(), 0755) != 0 || !write_marker(j.out, marker_kind::contestant, c.dir)) {
+        why = system_error("cannot make " + j.out);
+        return false;
+    }
 
     std::vector<std::string> words = {c.grade_exe};
     words.insert(words.end(), c.opts.passed.begin(), c.opts.passed.end());
@@ -418,6 +443,8 @@ void sync_folder(const std::string& path)
 bool put_in_place(contest& c, const job& j, std::string& why)
 {
     std::string folder = folder_of(c, j.who), old = c.work + "/old-" + std::to_string(j.who);
+    if (entry_exists(folder) && !owned_results(folder, why))
+        return false;
     if (entry_exists(folder) && ::rename(folder.c_str(), old.c_str()) != 0) {
         why = "cannot move the old results aside: " + std::string(std::strerror(errno));
         return false;
@@ -470,8 +497,9 @@ void finish(contest& c, const job& j, int status)
     if (code == 0 && read_result(said, fresh)) {
         if (fresh.result.contains("out"))
             fresh.result["out"] = absolute(c.out) + "/" + s.name;
-        if (!entry_exists(j.out))
-            ::mkdir(j.out.c_str(), 0755);
+        fresh.result[graded_under_key] = c.under;
+        fresh.result[graded_at_key] = graded_at_now();
+        fresh.result[source_digest_key] = j.source_digest;
         sync_folder(j.out);
         if (write_atomic(j.out + "/result.json",
                          fresh.result.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") &&
@@ -570,14 +598,6 @@ void print_ranking(const std::vector<standing>& ranked, int max)
     std::printf("%zu contestants, at most %d points each\n", ranked.size(), max);
 }
 
-std::string now_text()
-{
-    std::time_t t = std::time(nullptr);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", std::localtime(&t));
-    return text;
-}
-
 [[noreturn]] void stop(const std::string& why)
 {
     std::fprintf(stderr, "grade: %s\n", why.c_str());
@@ -599,7 +619,7 @@ bool contest_wanted(int argc, char** argv)
 
 // The options for each grading, checked once on a stand-in source rather than
 // failing every contestant alike; what the page says of the test set and limits.
-contest_info check_single_options(const contest& c, const char* grade_name)
+contest_info check_single_options(contest& c, const char* grade_name)
 {
     std::string why;
     options single;
@@ -616,17 +636,18 @@ contest_info check_single_options(const contest& c, const char* grade_name)
     check_argv.push_back(nullptr);
     if (!parse_options(static_cast<int>(check_words.size()), check_argv.data(), single, why))
         stop(why);
+    // what every grading needs, checked once before any of them starts
+    if (!parts_ready(single, why))
+        stop(why);
+    isolation iso = isolation::none;
+    if (!sandbox_ready(single, absolute(single.runner), iso, why))
+        stop(why);
+    c.single = single;
+    c.under = graded_under(single, file_digest(single.checker), tests_digest(single.tests));
     contest_info info;
     info.tests = list_tests(single.tests);
-    if (info.tests.empty())
-        stop("no test set at " + single.tests);
     info.max = 10 * static_cast<int>(info.tests.size());
-    info.limits = "CPU " + seconds_text(single.cpu_s) + " s, wall " + seconds_text(single.wall_s) + " s, memory " +
-                  seconds_text(single.mem_mib) + " MiB, output file " + seconds_text(single.fsize_mib) + " MiB, disk " +
-                  seconds_text(single.disk_mib) + " MiB, " + seconds_text(single.pids) +
-                  " processes; compilation: CPU " + seconds_text(single.compile_cpu_s) + " s, memory " +
-                  seconds_text(single.compile_mem_mib) + " MiB";
-
+    info.limits = limits_text(c.under);
     return info;
 }
 
@@ -638,22 +659,36 @@ void find_roster(contest& c)
     if (c.grade_exe.empty())
         stop("cannot find the grade program itself");
     std::vector<std::string> ignored;
-    if (!find_contestants(c.opts.dir, c.roster, ignored, why))
+    if (!find_contestants(c.opts.dir, c.roster, c.ignored, why))
         stop(why);
-    if (!ignored.empty()) {
-        std::string list;
-        for (const std::string& e : ignored)
-            list += (list.empty() ? "" : ", ") + escaped_name(e);
-        std::fprintf(stderr, "grade: ignored in the contest folder (neither a folder nor a source file): %s\n",
-                     list.c_str());
-    }
+    c.dir = absolute(c.opts.dir);
     for (contestant& who : c.roster)
         if (!who.source.empty())
             who.source = absolute(who.source);
-
 }
 
-// The results folder, locked for us alone, and the work folder in it.
+// Refuses, one line each, a results folder that would put what the organiser gave
+// at risk, or that holds what grade did not make; nothing is made yet.
+void check_results(contest& c)
+{
+    std::string given = c.opts.out.empty() ? "contest-results-XXXXXX" : c.opts.out;
+    c.out = intended_path(given);
+    // a results folder kept inside the contest folder is no contestant: this one, or one of an earlier run
+    c.roster.erase(std::remove_if(c.roster.begin(), c.roster.end(),
+                                  [&](const contestant& who) {
+                                      std::string path = c.dir + "/" + who.name;
+                                      return (!c.out.empty() && absolute(path) == c.out) ||
+                                             has_marker(path, marker_kind::contest);
+                                  }),
+                   c.roster.end());
+    std::vector<std::string> refusals = results_folder_faults(given, c.out, c.dir, c.roster);
+    for (const std::string& r : refusals)
+        std::fprintf(stderr, "grade: %s\n", r.c_str());
+    if (!refusals.empty())
+        std::exit(2);
+}
+
+// The results folder, locked for us alone and marked as ours, and the work folder in it.
 void open_results(contest& c)
 {
     if (c.opts.out.empty()) {
@@ -665,18 +700,12 @@ void open_results(contest& c)
         stop("cannot make " + c.opts.out + ": " + std::strerror(errno));
     }
     c.out = absolute(c.opts.out);
-    struct stat st;
-    if (c.out.empty() || ::stat(c.out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        stop("not a folder: " + c.opts.out);
     c.lock = ::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (c.lock < 0 || ::flock(c.lock, LOCK_EX | LOCK_NB) != 0)
         stop("another contest grading is using " + c.out);
+    if (!has_marker(c.out, marker_kind::contest) && !write_marker(c.out, marker_kind::contest, c.dir))
+        stop(system_error("cannot write in " + c.out));
     std::fprintf(stderr, "grade: results in %s\n", c.out.c_str());
-    // a results folder kept inside the contest folder is no contestant
-    std::string dir_full = absolute(c.opts.dir);
-    c.roster.erase(std::remove_if(c.roster.begin(), c.roster.end(),
-                                  [&](const contestant& who) { return absolute(dir_full + "/" + who.name) == c.out; }),
-                   c.roster.end());
     c.work = c.out + "/" + work_name;
     remove_tree(c.work);        // what a grading cut off by a power cut left
     if (::mkdir(c.work.c_str(), 0700) != 0)
@@ -708,32 +737,81 @@ void plan_jobs(contest& c)
 }
 
 // Each contestant's standing before any grading: a problem, a result from before,
-// or a place in the queue.
-void first_standings(contest& c)
+// a compiler that is missing, or a place in the queue. Refuses, one line each and
+// before anything is made, what would fail for every contestant to be graded, and
+// kept results graded under other options unless --again or --keep says.
+void decide_standings(contest& c, contest_info& info)
 {
     c.standings.resize(c.roster.size());
     c.finished.assign(c.roster.size(), false);
+    std::map<std::string, std::string> no_tools;             // language name -> why
+    std::vector<std::string> differ;                         // options kept results were graded under otherwise
+    int kept_otherwise = 0, lacking_tools = 0;
     for (std::size_t i = 0; i < c.roster.size(); ++i) {
         const contestant& who = c.roster[i];
         standing& s = c.standings[i];
         s.name = who.name;
         bool clash = std::any_of(std::begin(own_files), std::end(own_files),
                                  [&](const char* f) { return who.name == f; });
+        const language* lang = who.source.empty()     ? nullptr
+                             : c.single.lang.empty() ? language_of_file(who.source)
+                                                     : language_named(c.single.lang);
+        std::string lacks;
         if (!who.problem.empty()) {
             s.kind = standing_kind::problem;
             s.note = who.problem;
         } else if (!usable_name(who.name) || clash) {
             fail(c, i, "the name is taken by the contest's own " + who.name + " in the results folder");
-        } else if (!c.opts.again && complete_result(folder_of(c, i), s)) {
-            tell(c, i, true);
+        } else if (!c.opts.again && complete_result(folder_of(c, i), s) &&
+                   json_text(s.result, source_digest_key) == file_digest(who.source)) {
+            std::vector<std::string> d = record_differences(c.under, record_in(s.result));
+            kept_otherwise += !d.empty();
+            for (const std::string& option : d)
+                if (std::find(differ.begin(), differ.end(), option) == differ.end())
+                    differ.push_back(option);
+            c.decided.emplace_back(i, true);
             continue;
+        } else if (lang != nullptr && !tools_installed(*lang, lacks)) {
+            // a missing compiler fails the contestants of its language alone
+            no_tools[lang->name] = lacks;
+            ++lacking_tools;
+            fail(c, i, lacks);
         } else {
             c.pending.push_back(i);
             continue;
         }
-        tell(c, i);
+        c.decided.emplace_back(i, false);
     }
+    std::vector<std::string> refusals;
+    if (lacking_tools > 0 && c.pending.empty())
+        for (const auto& [name, lacks] : no_tools)
+            refusals.push_back(lacks);
+    std::string options = join(differ);
+    if (kept_otherwise > 0 && !c.opts.keep)
+        refusals.push_back(std::to_string(kept_otherwise) + " kept result" + (kept_otherwise == 1 ? " was" : "s were") +
+                           " graded under other options (" + options +
+                           "): give --again to grade them again, or --keep to keep them");
+    for (const std::string& r : refusals)
+        std::fprintf(stderr, "grade: %s\n", r.c_str());
+    if (!refusals.empty())
+        std::exit(2);
+    if (kept_otherwise > 0)
+        info.kept = std::to_string(kept_otherwise) + " result" + (kept_otherwise == 1 ? " was" : "s were") +
+                    " kept (--keep) from a grading under other options than this one (" + options +
+                    "): the limits shown are those each result was graded under.";
+}
 
+// What was decided before any grading, told once the run goes on.
+void tell_decided(contest& c)
+{
+    if (!c.ignored.empty()) {
+        for (std::string& e : c.ignored)
+            e = escaped_name(e);
+        std::fprintf(stderr, "grade: ignored in the contest folder (neither a folder nor a source file): %s\n",
+                     join(c.ignored).c_str());
+    }
+    for (const auto& [i, from_before] : c.decided)
+        tell(c, i, from_before);
 }
 
 // Runs the queue: gradings started while slots are free, their ends taken as they come.
@@ -777,7 +855,6 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
         info.note = "Stopped before the end: " + std::to_string(c.roster.size() - ranked.size()) + " of " +
                     std::to_string(c.roster.size()) + " contestants not graded yet.";
     rank_standings(ranked);
-    info.date = now_text();
     info.isolation = isolation_of(ranked);
     bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests)) &&
                    write_atomic(c.out + "/index.html", contest_page(ranked, info));
@@ -797,9 +874,11 @@ int contest_main(int argc, char** argv)
         stop(why + "\n" + usage_text);
     contest_info info = check_single_options(c, argv[0]);
     find_roster(c);
+    check_results(c);
+    decide_standings(c, info);
     open_results(c);
     plan_jobs(c);
-    first_standings(c);
+    tell_decided(c);
     grade_all(c);
     std::vector<standing> ranked;
     bool written = publish(c, info, ranked);

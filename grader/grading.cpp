@@ -69,12 +69,21 @@ void catch_stop_signals()
         ::sigaction(sig, &stop, nullptr);
 }
 
+bool stop_asked()
+{
+    return stop_signal != 0;
+}
+
 void stop_if_asked(grading_owner& own)
 {
     int sig = stop_signal;
     if (sig == 0)
         return;
     own.release();
+    if (own.unjudged_test >= 0)
+        std::fprintf(stderr, "grade: stopped at test %d; no verdict recorded for it\n", own.unjudged_test);
+    else
+        std::fprintf(stderr, "grade: stopped\n");
     std::signal(sig, SIG_DFL);
     ::raise(sig);
     std::exit(128 + sig);

@@ -20,6 +20,7 @@ struct grading_owner {
     std::string work_base, build_base;
     std::vector<std::string> groups;
     sandbox box;
+    int unjudged_test = -1;     // the test under way, which a stop leaves without a verdict
 
     grading_owner();
     ~grading_owner();
@@ -34,7 +35,11 @@ struct grading_owner {
 // rest cleaned up at the next stop_if_asked.
 void catch_stop_signals();
 
-// After a stop signal: nothing of the grading stays, and we end by that signal.
+// Whether a stop signal came.
+bool stop_asked();
+
+// After a stop signal: nothing of the grading stays, we say which test got no
+// verdict, and we end by that signal.
 void stop_if_asked(grading_owner& own);
 
 // Cleans up, says why on standard error, and exits with code.

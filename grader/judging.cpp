@@ -26,6 +26,7 @@ checker_said run_checker(const std::string& checker, const std::string& dir, int
     char* argv[] = {program.data(), first.data(), number.data(), nullptr};
     child_setup setup;
     setup.dir = dir.c_str();
+    setup.own_group = true;     // Ctrl-C on the terminal stops the grading, never a checker halfway through a verdict
     give_fd(setup, fds[1], 1);
     child_start started = start_program(setup, argv);
     ::close(fds[1]);
@@ -88,6 +89,12 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     bool reported = run_test(box, std::to_string(k), m, lost);
     if (!reported)
         m.fault = lost;
+    // Stopped: the run was cut short by us, not by the program; nothing of it is recorded.
+    if (g.stopped != nullptr && g.stopped()) {
+        remove_tree(work);
+        why = "stopped";
+        return false;
+    }
     r.cpu_s = static_cast<double>(m.cpu_us) / 1e6;
     r.wall_s = static_cast<double>(m.wall_us) / 1e6;
     r.mem_kib = static_cast<long>(m.mem_kib);

@@ -22,6 +22,7 @@ struct grading {
     std::string tests;           // the test set's folder
     std::string out_dir;         // where PUNCTAJ.TXT and Borderou.rez build up
     run_limits held;             // the limits of each test, and how they held
+    bool (*stopped)() = nullptr;         // true: a test under way ends without a verdict
 };
 
 // Grades test k; false, with why, when the test cannot even be set up.

@@ -10,6 +10,7 @@
 #include "grader/judging.h"
 #include "grader/locate.h"
 #include "grader/options.h"
+#include "grader/preflight.h"
 #include "grader/results.h"
 #include "grader/sandbox.h"
 
@@ -52,16 +53,12 @@ struct grading_plan {
 void find_parts(const options& opts, grading_owner& own, grading_plan& plan)
 {
     std::string why;
+    if (!parts_ready(opts, why))
+        give_up(own, why);
     plan.checker = absolute(opts.checker);
     plan.runner = absolute(opts.runner);
     plan.tests = absolute(opts.tests);
-    if (plan.checker.empty() || ::access(plan.checker.c_str(), X_OK) != 0)
-        give_up(own, "checker not found: " + opts.checker);
-    if (plan.runner.empty() || ::access(plan.runner.c_str(), X_OK) != 0)
-        give_up(own, "grade-run not found: " + opts.runner);
-    plan.test_ids = plan.tests.empty() ? std::vector<int>{} : list_tests(plan.tests);
-    if (plan.test_ids.empty())
-        give_up(own, "no test set at " + opts.tests);
+    plan.test_ids = list_tests(plan.tests);
     plan.program = opts.program;
     if (!opts.source.empty()) {
         plan.lang = opts.lang.empty() ? language_of_file(opts.source) : language_named(opts.lang);
@@ -75,12 +72,8 @@ void find_parts(const options& opts, grading_owner& own, grading_plan& plan)
         if (exe.empty() || ::access(exe.c_str(), X_OK) != 0)
             give_up(own, "program not found or not executable: " + opts.program[0]);
     }
-    if (!opts.out_dir.empty() && !opts.append) {
-        // a second grading must not add its lines to the first one's report files
-        for (const char* name : {"PUNCTAJ.TXT", "Borderou.rez"})
-            if (::access((opts.out_dir + "/" + name).c_str(), F_OK) == 0)
-                give_up(own, opts.out_dir + " already holds " + name + " (give --append to add to it)");
-    }
+    if (!out_ready(opts.out_dir, opts.append, why))
+        give_up(own, why);
 }
 
 limits limits_of(const options& opts)
@@ -101,14 +94,8 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
 {
     std::string why;
     become_subreaper();
-    if (opts.no_sandbox) {
-        why = "--no-sandbox";
-    } else {
-        plan.iso = probe_isolation(plan.runner, why);
-        if (plan.iso == isolation::none)
-            give_up(own, "no sandbox: " + why + "; install the Debian package bubblewrap, or give --no-sandbox "
-                         "to grade a trusted program without one");
-    }
+    if (!sandbox_ready(opts, plan.runner, plan.iso, why))
+        give_up(own, why);
     if (plan.iso == isolation::none)
         std::fprintf(stderr, "grade: warning: no sandbox (%s); the program can read what its user may read\n",
                      why.c_str());
@@ -212,6 +199,7 @@ void copy_program(grading_owner& own, grading_plan& plan)
 std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& plan, bool& grading_failed)
 {
     grading g = {plan.checker, plan.tests, plan.out_dir, run_limits{plan.lim, plan.setup.groups}};
+    g.stopped = stop_asked;
     sandbox& box = own.box;
     box.iso = plan.iso;
     box.runner = plan.runner;
@@ -223,12 +211,16 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
     bool progress = ::isatty(2) != 0;
     grading_failed = false;
     std::vector<test_result> results;
-    for (int k : plan.test_ids) {
+    for (std::size_t i = 0; i < plan.test_ids.size(); ++i) {
+        int k = plan.test_ids[i];
+        own.unjudged_test = k;
         test_result r;
         std::string why;
         bool set_up = plan.not_run.empty()
                           ? grade_test(box, g, k, r, why)
                           : record_unrun(g, k, verdict_kind::compilation_error, plan.not_run, r, why);
+        if (set_up)
+            own.unjudged_test = i + 1 < plan.test_ids.size() ? plan.test_ids[i + 1] : -1;
         stop_if_asked(own);
         if (!set_up)
             give_up(own, why);

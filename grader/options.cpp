@@ -34,6 +34,7 @@ const option_row option_table[] = {
     {"--version", option_value::none, "--version         print the version", nullptr, nullptr, nullptr, nullptr},
     {"--jobs", option_value::whole, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"--again", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"--keep", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"--help", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -45,7 +46,7 @@ std::string usage_from_table()
 {
     std::string text = "usage: grade [options] SOURCE\n"
                        "       grade [options] -- PROGRAM [ARGS...]\n"
-                       "       grade --contest DIR [--jobs N] [--out OUT] [--again] [options]\n";
+                       "       grade --contest DIR [--jobs N] [--out OUT] [--again | --keep] [options]\n";
     for (const option_row& row : option_table)
         if (row.help != nullptr)
             text = text + "  " + row.help + "\n";

@@ -2,6 +2,8 @@
 
 #include "grader/verdicts.h"
 
+#include "graded_under.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -167,12 +169,53 @@ std::string state_text(const standing& s)
     return ok != nullptr && ok->is_boolean() && !ok->get<bool>() ? verdict_name(verdict_kind::compilation_error) : "";
 }
 
-std::string details(const standing& s, std::size_t index)
+// The limits a graded result was graded under, in words, from its own record.
+std::string limits_of(const standing& s)
+{
+    return limits_text(record_in(s.result));
+}
+
+// The limits every graded result was graded under, or "" when they differ; the
+// run's own when none is graded.
+std::string shared_limits(const std::vector<standing>& ranked, const std::string& run_limits)
+{
+    std::set<std::string> seen;
+    for (const standing& s : ranked)
+        if (s.kind == standing_kind::graded)
+            seen.insert(limits_of(s));
+    return seen.empty() ? run_limits : seen.size() == 1 ? *seen.begin() : "";
+}
+
+// "2026-12-23T13:55:02Z" as the page shows it: "2026-12-23 13:55 UTC".
+std::string shown_time(const std::string& t)
+{
+    return t.size() >= 16 && t[10] == 'T' ? t.substr(0, 10) + " " + t.substr(11, 5) + " UTC" : t;
+}
+
+// When the results shown were graded: from the earliest to the latest of their own times.
+std::string graded_span(const std::vector<standing>& ranked)
+{
+    std::set<std::string> times;
+    bool graded = false;
+    for (const standing& s : ranked)
+        if (s.kind == standing_kind::graded) {
+            graded = true;
+            if (std::string t = text_of(s.result, graded_at_key); !t.empty())
+                times.insert(shown_time(t));
+        }
+    if (times.empty())
+        return graded ? "not recorded" : "none graded";
+    return times.size() == 1 ? *times.begin() : *times.begin() + " to " + *times.rbegin();
+}
+
+std::string details(const standing& s, std::size_t index, bool mixed_limits)
 {
     std::string h = "<details id=\"c" + std::to_string(index) + "\"><summary>" + std::to_string(s.rank) + ". " +
                     html_text(s.name) + ": " + points_text(s) + " points</summary>\n";
     if (s.kind != standing_kind::graded)
         return h + "<p class=\"note\">" + html_text(state_text(s)) + "</p>\n</details>\n";
+    if (mixed_limits)
+        h += "<p class=\"limits\">Limits per test of this result: " + html_text(limits_of(s)) + "</p>\n";
     const json* compile = member(s.result, "compile");
     if (compile != nullptr && compile->is_object()) {
         const json* ok = member(*compile, "ok");
@@ -341,22 +384,33 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
                     "</style>\n</head>\n<body>\n<header>\n<h1>" + title + "</h1>\n";
     h += "<p id=\"task\">Task: " + html_text(info.task) + ", " + std::to_string(info.tests.size()) +
          " tests, at most " + std::to_string(info.max) + " points</p>\n";
-    h += "<p id=\"date\">Graded: " + html_text(info.date) + "</p>\n";
-    h += "<p id=\"limits\">Limits per test: " + html_text(info.limits) + "</p>\n";
+    h += "<p id=\"date\">Graded: " + html_text(graded_span(ranked)) + "</p>\n";
+    std::string limits = shared_limits(ranked, info.limits);
+    bool mixed = limits.empty();
+    if (mixed)
+        h += "<p class=\"note\" id=\"limits\">Limits per test: not the same for every result; each "
+             "contestant's are shown with its result</p>\n";
+    else
+        h += "<p id=\"limits\">Limits per test: " + html_text(limits) + "</p>\n";
     h += "<p id=\"isolation\">Isolation: " + html_text(info.isolation.empty() ? "none graded" : info.isolation) +
          "</p>\n";
     h += "<p>Contestants: " + std::to_string(ranked.size()) + "</p>\n";
     if (!info.note.empty())
         h += "<p class=\"note\" id=\"stopped\">" + html_text(info.note) + "</p>\n";
+    if (!info.kept.empty())
+        h += "<p class=\"note\" id=\"kept\">" + html_text(info.kept) + "</p>\n";
     h += "</header>\n";
 
     h += "<h2>Ranking</h2>\n<table id=\"ranking\"><thead><tr><th class=\"num\">rank</th><th>contestant</th>"
          "<th class=\"num\">total</th><th>note</th></tr></thead><tbody>\n";
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         const standing& s = ranked[i];
+        std::string note = state_text(s);
+        if (mixed && s.kind == standing_kind::graded)
+            note += (note.empty() ? "" : "; ") + std::string("limits: ") + limits_of(s);
         h += "<tr><td class=\"num rank\">" + std::to_string(s.rank) + "</td><td class=\"name\"><a href=\"#c" +
              std::to_string(i) + "\">" + html_text(s.name) + "</a></td><td class=\"num total\">" + points_text(s) +
-             "</td><td class=\"note\">" + html_text(state_text(s)) + "</td></tr>\n";
+             "</td><td class=\"note\">" + html_text(note) + "</td></tr>\n";
     }
     h += "</tbody></table>\n";
 
@@ -393,7 +447,7 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
     h += "<h2>Totals</h2>\n" + histogram(ranked, std::max(1, info.max));
     h += "<h2>Details</h2>\n";
     for (std::size_t i = 0; i < ranked.size(); ++i)
-        h += details(ranked[i], i);
+        h += details(ranked[i], i, mixed);
     return h + "</body>\n</html>\n";
 }
 

@@ -22,12 +22,12 @@ struct standing {
 
 struct contest_info {
     std::string task = "duodigit";
-    std::string date;            // when the page was made
-    std::string limits;          // the limits of each test, in words
+    std::string limits;          // this run's limits of each test, in words: shown when no result says its own
     std::string isolation;       // as the gradings reported it
     std::vector<int> tests;      // test numbers of the test set
     int max = 0;
     std::string note;            // said under the header: a grading stopped before the end
+    std::string kept;            // and results kept (--keep) though graded under other options
 };
 
 // A standing from a single grading's JSON text; false when it is not a complete one.

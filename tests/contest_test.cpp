@@ -9,8 +9,11 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,11 +62,34 @@ std::string without_compile_time(std::string text)
     return text;
 }
 
+std::string words(const std::vector<std::string>& args)
+{
+    std::string text = "grade";
+    for (const std::string& a : args)
+        text += " " + a;
+    return text;
+}
+
+// Every contest run of these tests goes through here: whatever the organiser gave
+// (the contest folder, every other folder watched) keeps each file's bytes and
+// modification time. Only out, the results folder, may change ("": nothing may).
+run_result contest_run(const std::string& cwd, const run_options& o, const std::vector<std::string>& watched,
+                       const std::string& out)
+{
+    std::vector<tree_snapshot> before;
+    for (const std::string& w : watched)
+        before.push_back(snapshot(w, out));
+    run_result r = run_in(cwd, grade, o);
+    for (std::size_t i = 0; i < watched.size(); ++i)
+        EXPECT_TRUE(same_tree(before[i], snapshot(watched[i], out))) << words(o.args);
+    return r;
+}
+
 run_result grade_contest(const temp_dir& dir, const std::string& out, std::vector<std::string> more = {})
 {
     run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", out, wall, wall_s}};
     o.args.insert(o.args.end(), more.begin(), more.end());
-    return run_in(dir.path, grade, o);
+    return contest_run(dir.path, o, {contest, dir.path}, out);
 }
 
 TEST(Contest, FixtureGradedThreeAtATime)
@@ -87,7 +113,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
     EXPECT_EQ(doc["contestants"].size(), 9u);
 
     // one folder per contestant with a source, and the contest's two files
-    std::vector<std::string> expected_entries = {"index.html", "ranking.csv"};
+    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "ranking.csv"};
     for (const auto& [name, source] : sources)
         expected_entries.push_back(name);
     std::sort(expected_entries.begin(), expected_entries.end());
@@ -100,7 +126,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
         run_result single = run_in(alone.path, grade, {.args = {"--json", "--out", alone / "r", wall, wall_s, contest + "/" + source}});
         ASSERT_EQ(single.code, 0) << single.err;
         std::vector<std::string> files = folder_entries(alone / "r");
-        files.push_back("result.json");
+        files.insert(files.end(), {"result.json", ".duodigit-results"});
         std::sort(files.begin(), files.end());
         EXPECT_EQ(folder_entries(out + "/" + name), files);
         for (const std::string& f : folder_entries(alone / "r")) {
@@ -139,6 +165,7 @@ void resume_after_sigint(bool whole_group)
     run_options o{.args = {"--contest", contest, "--jobs", "1", "--out", out, wall, wall_s}};
     if (whole_group)
         o.in_child = [] { ::setpgid(0, 0); };
+    tree_snapshot given = snapshot(contest), around = snapshot(dir.path, out);
     int pid = start_in(dir.path, grade, o, capture.path);
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (finished_results(out).size() < 2 && std::chrono::steady_clock::now() < give_up)
@@ -146,6 +173,8 @@ void resume_after_sigint(bool whole_group)
     ::kill(whole_group ? -pid : pid, SIGINT);
     run_result stopped = wait_run(pid, dir.path, capture.path, o);
     EXPECT_EQ(stopped.code, 130) << stopped.err;
+    EXPECT_TRUE(same_tree(given, snapshot(contest)));
+    EXPECT_TRUE(same_tree(around, snapshot(dir.path, out)));
     EXPECT_EQ(processes_holding(out), 0);
     EXPECT_EQ(folder_entries(out + "/.grading"), std::vector<std::string>{});
 
@@ -156,15 +185,17 @@ void resume_after_sigint(bool whole_group)
     std::string partial = read_file(out + "/ranking.csv");
     EXPECT_EQ(std::count(partial.begin(), partial.end(), '\n'), static_cast<long>(before.size() + 1 + 2)) << partial;
 
-    // a folder a power cut left half written is graded again from scratch
+    // a folder of grade's own left half written (a power cut) is graded again from scratch
     std::string cut;
     for (const auto& [name, source] : sources)
         if (!before.count(name))
             cut = name;
     ::mkdir((out + "/" + cut).c_str(), 0755);
+    ASSERT_TRUE(write_file(out + "/" + cut + "/.duodigit-results",
+                           read_file(out + "/" + before.begin()->first + "/.duodigit-results")));
     ASSERT_TRUE(write_file(out + "/" + cut + "/PUNCTAJ.TXT", "10 0\r\n"));
 
-    run_result rest = run_in(dir.path, grade, {.args = o.args});
+    run_result rest = contest_run(dir.path, {.args = o.args}, {contest, dir.path}, out);
     EXPECT_EQ(rest.code, 0) << rest.err;
     EXPECT_TRUE(same_bytes(expected_csv, read_file(out + "/ranking.csv")));
     auto after = finished_results(out);
@@ -182,7 +213,7 @@ void resume_after_sigint(bool whole_group)
     // --again grades everyone once more, to the same ranking
     std::vector<std::string> again_args = o.args;
     again_args.push_back("--again");
-    run_result again = run_in(dir.path, grade, {.args = again_args});
+    run_result again = contest_run(dir.path, {.args = again_args}, {contest, dir.path}, out);
     EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(again.err.find("(graded before)"), std::string::npos) << again.err;
     EXPECT_TRUE(same_bytes(expected_csv, read_file(out + "/ranking.csv")));
@@ -297,7 +328,8 @@ TEST(Contest, NamesTheResultsFolderKeepsForItself)
     ::mkdir((own / "ranking.csv").c_str(), 0755);
     ASSERT_TRUE(write_file(own / "ranking.csv/sol.c", "int main(void) { return 0; }\n"));
     ASSERT_TRUE(write_file(own / "index.html.py", "print(1)\n"));
-    run_result r = run_in(dir.path, grade, {.args = {"--contest", own.path, "--out", dir / "results"}});
+    run_result r = contest_run(dir.path, {.args = {"--contest", own.path, "--out", dir / "results"}},
+                               {own.path, dir.path}, dir / "results");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("  index.html: the name is taken"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("  ranking.csv: the name is taken"), std::string::npos) << r.err;
@@ -317,14 +349,14 @@ TEST(Contest, CommandLineMistakes)
         {"jobs", {"--contest", contest, "--jobs", "0"}, "--jobs takes a whole number"},
         {"a source too", {"--contest", contest, "sol.c"}, "no SOURCE or PROGRAM"},
         {"an option of each grading", {"--contest", contest, "--cpu", "x"}, "--cpu"},
+        {"again and keep", {"--contest", contest, "--again", "--keep"}, "give one of them"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         temp_dir dir;
-        run_result r = run_in(dir.path, grade, {.args = c.args});
+        run_result r = contest_run(dir.path, {.args = c.args}, {contest, dir.path}, "");
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{}) << "a results folder made for nothing";
     }
 }
 
@@ -352,7 +384,7 @@ TEST(Contest, OneStatusLineOnATerminal)
         ::dup2(fd, 2);
         ::close(fd);
     };
-    run_result r = run_in(dir.path, grade, o);
+    run_result r = contest_run(dir.path, o, {contest, dir.path}, dir / "results");
     reader.join();      // the terminal reads as ended once the grade is gone
     ::close(master);
     EXPECT_EQ(r.code, 0);
@@ -360,6 +392,256 @@ TEST(Contest, OneStatusLineOnATerminal)
     EXPECT_NE(seen.find(" compile errors"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("ana: 100 of 100"), std::string::npos) << "a line per contestant on a terminal";
     EXPECT_TRUE(same_bytes(expected_csv, read_file(dir / "results/ranking.csv")));
+}
+
+} // namespace
+
+namespace {
+
+// A contest of three (C, Pascal and Python 3, copied from the fixture), and a
+// results folder graded from it once with the defaults, for the cases below to
+// start from. The copy is the organiser's: no case may change a byte of it.
+struct small_contest {
+    temp_dir root;
+    std::string dir = root / "contest", graded = root / "graded";
+    run_result first;
+    small_contest()
+    {
+        for (const char* who : {"ana", "\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu"}) {
+            ::mkdir(dir.c_str(), 0755);
+            ::mkdir((dir + "/" + who).c_str(), 0755);
+        }
+        for (const char* f : {"ana/sol.c", "\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu/duodigit.pas", "mihai.py"})
+            EXPECT_TRUE(write_file(dir + "/" + f, read_file(contest + "/" + f)));
+        first = contest_run(root.path, {.args = {"--contest", dir, "--out", graded, wall, wall_s}}, {root.path},
+                            graded);
+    }
+};
+
+const small_contest& three()
+{
+    static const small_contest c;
+    return c;
+}
+
+// A copy of the graded results folder at to; the markers name the same contest.
+void copy_graded(const std::string& to)
+{
+    run_result r = run_in("/", "/bin/cp", {.args = {"-a", three().graded, to}});
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
+nlohmann::json result_of(const std::string& folder)
+{
+    return nlohmann::json::parse(read_file(folder + "/result.json"), nullptr, false);
+}
+
+// The contest runs an organiser might try, each against what it must not touch.
+TEST(Contest, NothingGivenIsRemovedOrChanged)
+{
+    ASSERT_EQ(three().first.code, 0) << three().first.err;
+    const std::string& dir = three().dir;
+    auto graded_out = [](const temp_dir& t) {
+        copy_graded(t / "out");
+        return t / "out";
+    };
+    struct contest_case {
+        const char* name;
+        std::function<std::string(const temp_dir&)> prepare;     // makes what the case needs; gives --out
+        std::vector<std::string> more;
+        int code;
+        const char* says;                  // in the message; a refusal is one line
+        bool hide_bwrap = false;
+    } cases[] = {
+        {"out is the contest folder", [&](const temp_dir&) { return dir; }, {}, 2, "is the contest folder itself"},
+        {"out from inside it", [&](const temp_dir&) { return "."; }, {}, 2, "is the contest folder itself"},
+        {"out inside a contestant's folder", [&](const temp_dir&) { return dir + "/ana/results"; }, {}, 2,
+         "lies inside the folder of contestant ana"},
+        {"out holds the contest folder", [&](const temp_dir&) { return three().root.path; }, {}, 2,
+         "holds the contest folder"},
+        {"out is a file",
+         [](const temp_dir& t) {
+             EXPECT_TRUE(write_file(t / "afile", "notes\n"));
+             return t / "afile";
+         },
+         {}, 2, "is not a folder"},
+        {"out holds someone else's files",
+         [](const temp_dir& t) {
+             ::mkdir((t / "other").c_str(), 0755);
+             ::mkdir((t / "other/ana").c_str(), 0755);
+             EXPECT_TRUE(write_file(t / "other/ana/notes.txt", "mine\n"));
+             return t / "other";
+         },
+         {}, 2, "is not empty and was not made by grade"},
+        {"marked out, a contestant's folder not grade's",
+         [](const temp_dir& t) {
+             copy_graded(t / "out");
+             run_in("/", "/bin/rm", {.args = {"-r", t / "out/ana"}});
+             ::mkdir((t / "out/ana").c_str(), 0755);
+             EXPECT_TRUE(write_file(t / "out/ana/notes.txt", "mine\n"));
+             return t / "out";
+         },
+         {}, 2, "was not made by grade"},
+        {"marked out, a file added to a contestant's folder",
+         [](const temp_dir& t) {
+             copy_graded(t / "out");
+             EXPECT_TRUE(write_file(t / "out/ana/notes.txt", "mine\n"));
+             return t / "out";
+         },
+         {"--again"}, 2, "holds notes.txt, which grade did not make"},
+        {"kept results, other limits", graded_out, {"--cpu", "0.5", "--mem", "128"}, 2,
+         "3 kept results were graded under other options (--cpu, --mem)"},
+        {"kept results, other limits, graded again", graded_out, {"--cpu", "0.5", "--again"}, 0, ""},
+        {"kept results, other limits, kept", graded_out, {"--cpu", "0.5", "--keep"}, 0, ""},
+        {"no sandbox", [](const temp_dir& t) { return t / "out"; }, {}, 2, "no sandbox", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir t;
+        std::string out = c.prepare(t);
+        run_options o{.args = {"--contest", dir, "--out", out, wall, wall_s}};
+        o.args.insert(o.args.end(), c.more.begin(), c.more.end());
+        if (c.hide_bwrap)
+            o.in_child = [] { ::setenv("PATH", "/nonexistent", 1); };
+        std::string cwd = std::string(c.name) == "out from inside it" ? dir : t.path;
+        // a refusal changes nothing at all, the results folder included
+        std::string may_change = c.code == 2 ? "" : (out[0] == '/' ? out : cwd + "/" + out);
+        run_result r = contest_run(cwd, o, {three().root.path, t.path}, may_change);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.code == 2) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_TRUE(r.out.empty()) << "a ranking of nobody graded:\n" << r.out;
+        }
+    }
+}
+
+TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
+{
+    ASSERT_EQ(three().first.code, 0) << three().first.err;
+    const std::string page_limits = "<p id=\"limits\">Limits per test: CPU 1 s, wall 10 s, memory 256 MiB";
+    std::string graded_page = read_file(three().graded + "/index.html");
+    EXPECT_NE(graded_page.find(page_limits), std::string::npos) << graded_page;
+    nlohmann::json first = result_of(three().graded + "/ana");
+    ASSERT_TRUE(first.is_object());
+    EXPECT_EQ(first["graded_under"]["cpu_s"], 1.0);
+    EXPECT_EQ(first["graded_under"]["wall_s"], 10.0);
+    EXPECT_TRUE(first["graded_at"].is_string());
+
+    // kept: the page says the limits they were graded under, and that this run's differ
+    temp_dir t;
+    copy_graded(t / "out");
+    run_result keep = contest_run(t.path, {.args = {"--contest", three().dir, "--out", t / "out", wall, wall_s, "--cpu",
+                                                    "0.5", "--keep"}},
+                                  {three().root.path, t.path}, t / "out");
+    ASSERT_EQ(keep.code, 0) << keep.err;
+    std::string page = read_file(t / "out/index.html");
+    EXPECT_NE(page.find(page_limits), std::string::npos) << page;
+    EXPECT_NE(page.find("<p class=\"note\" id=\"kept\">3 results were kept (--keep) from a grading under other "
+                        "options than this one (--cpu): the limits shown are those each result was graded under."),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(result_of(t / "out/ana"), first) << "a kept result is kept as it was";
+
+    // one graded again under the new limits: the page shows each result's own
+    run_in("/", "/bin/rm", {.args = {"-r", t / "out/ana/result.json"}});
+    run_result mixed = contest_run(t.path, {.args = {"--contest", three().dir, "--out", t / "out", wall, wall_s,
+                                                     "--cpu", "0.5", "--keep"}},
+                                   {three().root.path, t.path}, t / "out");
+    ASSERT_EQ(mixed.code, 0) << mixed.err;
+    EXPECT_EQ(result_of(t / "out/ana")["graded_under"]["cpu_s"], 0.5);
+    page = read_file(t / "out/index.html");
+    EXPECT_NE(page.find("<p class=\"note\" id=\"limits\">Limits per test: not the same for every result"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(">ana</a></td><td class=\"num total\">100</td><td class=\"note\">limits: CPU 0.5 s, wall 10 s"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td class=\"note\">limits: CPU 1 s, wall 10 s"), std::string::npos) << page;
+
+    // graded again: every result and the page under the new limits, graded at this run's times
+    run_result again = contest_run(t.path, {.args = {"--contest", three().dir, "--out", t / "out", wall, wall_s,
+                                                     "--cpu", "0.5", "--again"}},
+                                   {three().root.path, t.path}, t / "out");
+    ASSERT_EQ(again.code, 0) << again.err;
+    page = read_file(t / "out/index.html");
+    EXPECT_NE(page.find("<p id=\"limits\">Limits per test: CPU 0.5 s, wall 10 s"), std::string::npos) << page;
+    EXPECT_EQ(page.find("id=\"kept\""), std::string::npos) << page;
+    for (const char* who : {"ana", "mihai"})
+        EXPECT_EQ(result_of(t / "out" + "/" + who)["graded_under"]["cpu_s"], 0.5) << who;
+}
+
+// A compiler that is not there fails the contestants of its language alone, each
+// with the reason; missing for everyone graded, the contest refuses up front.
+TEST(Contest, AMissingCompilerFailsItsLanguageAlone)
+{
+    ASSERT_EQ(three().first.code, 0) << three().first.err;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hide a compiler in a mount namespace of its own";
+    if (::access("/usr/bin/fpc", X_OK) != 0)
+        GTEST_SKIP() << "fpc is not installed (Debian package fp-compiler)";
+    struct {
+        std::vector<std::string> hidden;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{"/usr/bin/fpc"}, 1, "  \xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu: Pascal needs /usr/bin/fpc, which is not "
+                              "installed (Debian package fp-compiler)\n"},
+        {{"/usr/bin/fpc", "/usr/bin/gcc", "/usr/bin/python3"}, 2, "grade: C needs /usr/bin/gcc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden.size());
+        temp_dir t;
+        std::string none = t / "none";
+        EXPECT_TRUE(write_file(none, ""));
+        run_options o{.args = {"--contest", three().dir, "--out", t / "out", wall, wall_s}};
+        o.in_child = [none, hidden = c.hidden] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                ::_exit(97);
+            for (const std::string& h : hidden)
+                if (::mount(none.c_str(), h.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                    ::_exit(97);
+        };
+        run_result r = contest_run(t.path, o, {three().root.path, t.path}, c.code == 2 ? "" : t / "out");
+        if (r.code == 97)
+            GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.code == 1) {
+            EXPECT_NE(r.err.find("the grading failed for 1 contestants"), std::string::npos) << r.err;
+            EXPECT_EQ(result_of(t / "out/ana")["total"], 100);
+            EXPECT_EQ(result_of(t / "out/mihai")["total"], 70);
+            EXPECT_NE(::access((t / "out/\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu").c_str(), F_OK), 0);
+        } else {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << "one line per missing compiler\n" << r.err;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A source replaced since its result was graded is graded again; the others keep theirs.
+TEST(Contest, AChangedSourceIsGradedAgain)
+{
+    temp_dir t;
+    std::string dir = t / "contest", out = t / "out";
+    ::mkdir(dir.c_str(), 0755);
+    ::mkdir((dir + "/ana").c_str(), 0755);
+    ASSERT_TRUE(write_file(dir + "/ana/sol.c", read_file(contest + "/ana/sol.c")));
+    ASSERT_TRUE(write_file(dir + "/mihai.py", read_file(contest + "/mihai.py")));
+    run_options o{.args = {"--contest", dir, "--out", out, wall, wall_s}};
+    run_result first = contest_run(t.path, o, {t.path}, out);
+    ASSERT_EQ(first.code, 0) << first.err;
+    ASSERT_EQ(result_of(out + "/mihai")["total"], 70);
+
+    ASSERT_TRUE(write_file(dir + "/mihai.py", read_file(std::string(SOURCES_DIR) + "/right.py")));
+    run_result again = contest_run(t.path, o, {t.path}, out);
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.err.find("\nana: 100 of 100 (graded before)\n"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("\nmihai: 100 of 100\n"), std::string::npos) << again.err;
+    EXPECT_EQ(result_of(out + "/mihai")["total"], 100);
 }
 
 } // namespace

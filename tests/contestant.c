@@ -87,6 +87,11 @@ int main(int argc, char** argv)
         }
     } else if (!strcmp(mode, "sleep")) {
         sleep(1000);
+    } else if (!strcmp(mode, "sleep_on")) {
+        /* right, but never ends on the test whose N is argv[2] */
+        if (argc > 2 && n == (unsigned)strtoul(argv[2], NULL, 10))
+            sleep(1000);
+        write_out(text);
     } else if (!strcmp(mode, "crash")) {
         write_out(text);
         raise(SIGSEGV);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <grp.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
@@ -449,6 +450,42 @@ TEST(GradeSource, LeavesTheSourceAloneAndOnlyTheResultsBehind)
     EXPECT_EQ(results.rfind("grade-results-", 0), 0u) << results;
 }
 
+// --out is checked before any work: a refusal compiles nothing, makes nothing and
+// changes nothing, in one line.
+TEST(GradeSource, OutIsCheckedBeforeAnyWork)
+{
+    struct {
+        const char* name;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> dirs;
+        std::string out;
+        const char* says;
+    } cases[] = {
+        {"a file", {{"afile", "notes\n"}}, {}, "afile", "--out afile is not a folder"},
+        {"no folder to make it in", {}, {}, "missing/out", "cannot make missing/out: no folder missing"},
+        {"report files of another grading", {{"r/PUNCTAJ.TXT", "0 10\r\n"}}, {"r"}, "r",
+         "r already holds PUNCTAJ.TXT (give --append"},
+        {"the checker's own files", {{"r/duodigit.in", "7\n"}}, {"r"}, "r", "r holds duodigit.in, which the checker"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        ::mkdir((dir / "work").c_str(), 0711);
+        for (const std::string& d : c.dirs)
+            ::mkdir((dir / d).c_str(), 0755);
+        for (const auto& [name, bytes] : c.files)
+            ASSERT_TRUE(write_file(dir / name, bytes));
+        tree_snapshot before = snapshot(dir.path);
+        run_options o{.args = {"--out", c.out, sources + "/right.c"}};
+        o.in_child = [work = dir / "work"] { ::setenv("TMPDIR", work.c_str(), 1); };
+        run_result r = run_in(dir.path, grade, o);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(same_tree(before, snapshot(dir.path)));
+    }
+}
+
 TEST(GradeSource, CompilerLimitsAreACompilationError)
 {
     struct {
@@ -576,6 +613,36 @@ TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
     struct stat after;
     EXPECT_FALSE(::stat(group.c_str(), &after) == 0 && after.st_ino == before.st_ino) << group << " is still there";
     EXPECT_TRUE(folder_entries(dir / "work").empty());
+}
+
+// Ctrl-C during test 2: tests 0 and 1 are in the report files, test 2 is not, and
+// nothing of the grading stays.
+TEST(Grade, AStoppedGradingRecordsNoVerdictForTheTestItStopped)
+{
+    temp_dir dir;
+    std::string marker = "stopped-at-2-" + std::to_string(::getpid());
+    run_options o = grade_options(dir, {"--wall", "60", "--", contestant, "sleep_on", "100", marker}, false);
+    temp_dir capture;
+    int pid = start_in(dir.path, grade, o, capture.path);
+    auto lines = [&](const char* file) {
+        std::string text = read_file(dir / "results/" + file);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    for (int round = 0; round < 3000 && !(lines("PUNCTAJ.TXT") == 2 && processes_holding(marker) > 0); ++round)
+        ::usleep(10000);
+    ASSERT_EQ(lines("PUNCTAJ.TXT"), 2) << "test 2 never started";
+    ::usleep(100000);
+    ::kill(pid, SIGINT);
+    run_result r = wait_run(pid, dir.path, capture.path, o);
+    EXPECT_EQ(r.signal, SIGINT) << "grade ends by the signal, which a shell shows as exit code 130";
+    EXPECT_EQ(r.err, "grade: results in " + dir / "results" + "\ngrade: stopped at test 2; no verdict recorded for it\n");
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(lines("PUNCTAJ.TXT"), 2);
+    EXPECT_EQ(lines("Borderou.rez"), 1 + 2) << "the header and tests 0 and 1";
+    EXPECT_EQ(folder_entries(dir / "results"), (std::vector<std::string>{"0.stderr", "0.stdout", "1.stderr", "1.stdout", "Borderou.rez",
+                                              "PUNCTAJ.TXT"}));
+    EXPECT_TRUE(folder_entries(dir / "work").empty());
+    EXPECT_EQ(processes_holding(marker), 0);
 }
 
 TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)

@@ -190,3 +190,63 @@ run_result run_in(const std::string& dir, const std::string& program, const run_
     int pid = start_in(dir, program, opts, capture.path);
     return wait_run(pid, dir, capture.path, opts);
 }
+
+static void take_snapshot(const std::string& path, const std::string& skip, tree_snapshot& into)
+{
+    if (!skip.empty() && path == skip)
+        return;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    tree_entry& e = into[path];
+    if (S_ISREG(st.st_mode)) {
+        e.kind = 'f';
+        e.bytes = read_file(path);
+        e.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    } else if (S_ISLNK(st.st_mode)) {
+        e.kind = 'l';
+        char target[4096];
+        ssize_t got = ::readlink(path.c_str(), target, sizeof target);
+        e.bytes.assign(target, got > 0 ? static_cast<std::size_t>(got) : 0);
+    } else if (S_ISDIR(st.st_mode)) {
+        e.kind = 'd';
+        if (DIR* d = ::opendir(path.c_str())) {
+            std::vector<std::string> names;
+            while (dirent* entry = ::readdir(d))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.push_back(entry->d_name);
+            ::closedir(d);
+            for (const std::string& name : names)
+                take_snapshot(path + "/" + name, skip, into);
+        }
+    } else {
+        e.kind = '?';
+    }
+}
+
+tree_snapshot snapshot(const std::string& root, const std::string& skip)
+{
+    tree_snapshot s;
+    take_snapshot(root, skip, s);
+    return s;
+}
+
+::testing::AssertionResult same_tree(const tree_snapshot& before, const tree_snapshot& after)
+{
+    std::string changes;
+    for (const auto& [path, e] : before) {
+        auto it = after.find(path);
+        if (it == after.end())
+            changes += "  removed: " + path + "\n";
+        else if (it->second.kind != e.kind || it->second.bytes != e.bytes)
+            changes += "  changed: " + path + "\n";
+        else if (it->second.mtime_ns != e.mtime_ns)
+            changes += "  touched (modification time): " + path + "\n";
+    }
+    for (const auto& [path, e] : after)
+        if (!before.count(path))
+            changes += "  added: " + path + "\n";
+    if (changes.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the tree changed:\n" << changes;
+}

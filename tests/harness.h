@@ -56,5 +56,22 @@ int start_in(const std::string& dir, const std::string& program, const run_optio
 run_result wait_run(int pid, const std::string& dir, const std::string& capture_dir,
                     const run_options& opts);
 
+// What a tree of folders holds: for each path below the root, a file's bytes and
+// modification time, a link's target, or that a folder is there.
+struct tree_entry {
+    char kind = 0;                             // 'f' file, 'l' link, 'd' folder, '?' other
+    std::string bytes;                         // a file's contents, a link's target
+    long long mtime_ns = 0;                    // a file's modification time
+    bool operator==(const tree_entry&) const = default;
+};
+using tree_snapshot = std::map<std::string, tree_entry>;
+
+// Every entry below root, root itself included, but skip and what lies below it.
+tree_snapshot snapshot(const std::string& root, const std::string& skip = "");
+
+// Success when the two snapshots agree; otherwise every path that was removed,
+// added or changed.
+::testing::AssertionResult same_tree(const tree_snapshot& before, const tree_snapshot& after);
+
 // Whole-file comparison that shows both sides as hex on a mismatch.
 ::testing::AssertionResult same_bytes(const std::string& expected, const std::string& actual);

@@ -35,7 +35,8 @@ bool near_memory_limit(const run_report& m, const run_limits& held);
 struct verdict {
     verdict_kind kind = verdict_kind::grading_failure;
     int points = 0;
-    std::string message;
+    std::string message;         // what went wrong, from what was measured, in words
+    std::string checker_message; // the checker's own line, as its report files hold it
 };
 
 // What the checker's run for test k came to (checker/verdict.h), with the message and
@@ -45,6 +46,10 @@ checker_outcome read_checker(const checker_said& c, int k, std::string& message,
 // reported: grade-run sent a report for this test at all; when not, m.fault may say why.
 verdict decide(int k, bool reported, const run_report& m, const run_limits& held, const output_seen& out,
                const checker_said& c);
+
+// A test's message as the contestants' sheet says it in Romanian: decide's own
+// words translated, the program's, the compiler's and the sandbox's kept as they are.
+std::string message_in_romanian(verdict_kind kind, const std::string& message);
 
 // Whether a run's output goes to the checker (a run stopped by a limit gives none).
 bool output_counts(bool reported, const run_report& m, const run_limits& held, const output_seen& out);

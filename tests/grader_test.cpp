@@ -181,6 +181,47 @@ INSTANTIATE_TEST_SUITE_P(Table, GradeMode, ::testing::ValuesIn(mode_cases),
 INSTANTIATE_TEST_SUITE_P(Table, GradeModeWithoutSandbox, ::testing::ValuesIn(mode_cases),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+// What each verdict says, built from what was measured: the organiser reads why
+// from the message alone. Test 3 (N = 465, answer 8 8 1 5) in each case.
+TEST(Grade, EachVerdictSaysWhatWentWrong)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* verdict;
+        std::string message;
+        const char* checker_message;
+    } cases[] = {
+        {"answer on standard output", {"--", contestant, "stdout"}, "no output",
+         "duodigit.out not written; the program wrote 7 bytes to standard output", "Fisier de iesire absent"},
+        {"waits for standard input", {"--", contestant, "stdin"}, "no output",
+         "duodigit.out not written; the program read standard input", "Fisier de iesire absent"},
+        {"Python exception", {sources + "/raises.py"}, "run-time error", "exit code 1: ValueError: boom 3",
+         "Fisier de iesire absent"},
+        {"not a number", {"--", contestant, "hello"}, "malformed output",
+         "duodigit.out: a token that is not a number, at the first number", "Runtime error 106 at 0003:0029."},
+        {"one run wrong", {"--", contestant, "trailing_wrong"}, "partial", "one run right, the other wrong", "puncte"},
+        {"both runs wrong", {"--", contestant, "none"}, "wrong", "values differ: both runs wrong", "puncte"},
+        {"time limit", {"--cpu", "0.2", "--", contestant, "cpu"}, "time limit", "CPU > 0.200 s",
+         "Fisier de iesire absent"},
+        {"signal", {"--", contestant, "crash"}, "run-time error", "killed by SIGSEGV (Segmentation fault)",
+         "Fisier de iesire absent"},
+        {"right", {"--", solver}, "accepted", "right answer", "puncte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        graded g = grade_json(dir, c.args);
+        ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out << g.run.err;
+        EXPECT_EQ(g.verdicts[3], c.verdict);
+        std::vector<std::string> messages = per_test(g, "message"), checker = per_test(g, "checker_message");
+        ASSERT_EQ(checker.size(), 10u) << g.run.out;
+        EXPECT_EQ(g.doc["format"], 1);
+        EXPECT_EQ(messages[3], c.message);
+        EXPECT_EQ(checker[3], c.checker_message);
+    }
+}
+
 TEST(Grade, ReferenceSolverFillsTheReportFiles)
 {
     temp_dir dir;
@@ -381,7 +422,7 @@ const source_case source_cases[] = {
      true},
     {"include_ok.c", "gcc", "gcc", 0, "compilation error", "false", "duodigit.ok",
      read_file(tests + "/0/duodigit.ok"), true},
-    {"stderr_crash.cpp", "g++", "g++", 0, "run-time error", "true", "about to fail on purpose", "second line"},
+    {"stderr_crash.cpp", "g++", "g++", 0, "run-time error", "true", "about to fail on purpose", ""},
 };
 
 class GradeSource : public ::testing::TestWithParam<source_case> {};
@@ -409,9 +450,12 @@ TEST_P(GradeSource, TotalVerdictsAndMessages)
     std::string compile_txt = read_file(dir / "results/compile.txt");
     EXPECT_EQ(compile_txt, g.compile_message);
     if (std::string(c.verdict) == "run-time error") {
+        // "stderr" is the first line; the message ends with the last, where a failure says why
         for (const std::string& line : per_test(g, "stderr"))
             EXPECT_EQ(line, c.says);
-        EXPECT_EQ(read_file(dir / "results/5.stderr").find(c.says + "\n" + c.never_says), 0u);
+        for (const std::string& m : per_test(g, "message"))
+            EXPECT_EQ(m, "killed by SIGABRT (Aborted): second line");
+        EXPECT_EQ(read_file(dir / "results/5.stderr"), c.says + "\nsecond line\n");
     } else if (!c.says.empty()) {
         EXPECT_NE(compile_txt.find(c.says), std::string::npos) << compile_txt;
     }

@@ -2,12 +2,17 @@
 // a folder with one source file in it or a source file on its own.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
+
+// How the problem of a contestant with sources of no language we grade begins.
+constexpr std::string_view unsupported_language = "unsupported language: ";
 
 struct contestant {
     std::string name;       // the bytes of a file name, whatever they are
     std::string source;     // full path of the one source file; "" when there is none
-    std::string problem;    // why there is nothing to grade ("no source", "several sources: ...")
+    std::string shown;      // the source as the contest folder holds it: "ana/sol.c", "mihai.py"
+    std::string problem;    // why there is nothing to grade ("no source", "unsupported language: ...")
 };
 
 // The extension (".cpp") of a source file of a known language, or "".

@@ -50,16 +50,20 @@ TEST(Standings, RankingCsvByteForByte)
         graded("line\nbreak", {5, 5, 0, 0, 10, 10, 10, 10, 10, 10}),
         graded("=HYPERLINK(\"x\")", {5, 5, 0, 0, 10, 10, 10, 10, 10, 10}),
         other("broken", standing_kind::failed, "checker exit code 2"),
+        other("later", standing_kind::pending, ""),
+        other("hank", standing_kind::problem, "unsupported language: hank.java (known: .c)"),
     };
     rank_standings(all);
     std::string expected =
-        "rank,contestant,total,0,1,2,3,4,5,6,7,8,9\r\n"
-        "1,\"a,b \"\"q\"\"\",100,10,10,10,10,10,10,10,10,10,10\r\n"
-        "1,zoe,100,10,10,10,10,10,10,10,10,10,10\r\n"
-        "3,\"'=HYPERLINK(\"\"x\"\")\",70,5,5,0,0,10,10,10,10,10,10\r\n"
-        "3,\"line\nbreak\",70,5,5,0,0,10,10,10,10,10,10\r\n"
-        "5,broken,0,,,,,,,,,,\r\n"
-        "5,nobody,0,0,0,0,0,0,0,0,0,0,0\r\n";
+        "rank,contestant,total,status,0,1,2,3,4,5,6,7,8,9\r\n"
+        "1,\"a,b \"\"q\"\"\",100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
+        "1,zoe,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
+        "3,\"'=HYPERLINK(\"\"x\"\")\",70,graded,5,5,0,0,10,10,10,10,10,10\r\n"
+        "3,\"line\nbreak\",70,graded,5,5,0,0,10,10,10,10,10,10\r\n"
+        "5,hank,0,unsupported language,0,0,0,0,0,0,0,0,0,0\r\n"
+        "5,nobody,0,no source,0,0,0,0,0,0,0,0,0,0\r\n"
+        ",broken,0,grading failure,,,,,,,,,,\r\n"
+        ",later,0,not graded,,,,,,,,,,\r\n";
     EXPECT_TRUE(same_bytes(expected, ranking_csv(all, all_tests)));
 }
 
@@ -126,8 +130,13 @@ TEST(Standings, JsonOfANameThatIsNotUtf8)
 TEST(Roster, ContestantsFromTheContestFolder)
 {
     temp_dir dir;
-    for (const char* d : {"ana", "empty", "two", "mixed", ".git"})
+    for (const char* d : {"ana", "empty", "two", "mixed", ".git", "java", "deep", "deep/src", "notes"})
         ::mkdir((dir / d).c_str(), 0755);
+    ASSERT_TRUE(write_file(dir / "java/Main.java", "class Main {}"));
+    ASSERT_TRUE(write_file(dir / "hank.java", "class Main {}"));
+    ASSERT_TRUE(write_file(dir / "deep/src/main.c", "x"));
+    ASSERT_TRUE(write_file(dir / "deep/README", "x"));
+    ASSERT_TRUE(write_file(dir / "notes/notes.txt", "x"));
     ASSERT_TRUE(write_file(dir / "ana/sol.cpp", "x"));
     ASSERT_TRUE(write_file(dir / "ana/notes.txt", "not a source"));
     ASSERT_TRUE(write_file(dir / "two/a.cpp", "x"));
@@ -149,8 +158,12 @@ TEST(Roster, ContestantsFromTheContestFolder)
     } expected[] = {
         {"ana", dir / "ana/sol.cpp", ""},
         {"blank", "", "empty source: blank.c"},
+        {"deep", "", "no source at the top of the folder (found src/main.c)"},
         {"empty", "", "no source"},
+        {"hank", "", "unsupported language: hank.java (known: .c .cpp .cc .cxx .pas .py)"},
+        {"java", "", "unsupported language: Main.java (known: .c .cpp .cc .cxx .pas .py)"},
         {"mixed", "", "several sources: mixed.py, mixed/sol.c"},
+        {"notes", "", "no source"},
         {"solo", dir / "solo.pas", ""},
         {"two", "", "several sources: a.cpp, b.c"},
     };
@@ -163,6 +176,9 @@ TEST(Roster, ContestantsFromTheContestFolder)
     }
     EXPECT_EQ(ignored, std::vector<std::string>{"README.txt"});
     EXPECT_FALSE(find_contestants(dir / "nonexistent", found, ignored, why));
+    EXPECT_EQ(why, "cannot read the contest folder " + dir / "nonexistent");
+    EXPECT_FALSE(find_contestants(dir / "solo.pas", found, ignored, why));
+    EXPECT_EQ(why, "not a folder: " + dir / "solo.pas");
 }
 
 TEST(Roster, NamesShownOnATerminalMoveNoCursor)

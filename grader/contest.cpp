@@ -638,7 +638,7 @@ contest_info check_single_options(contest& c, const char* grade_name)
         check_argv.push_back(w.data());
     check_argv.push_back(nullptr);
     if (!parse_options(static_cast<int>(check_words.size()), check_argv.data(), single, why))
-        stop(why);
+        stop(why + "\n" + try_help);
     // what every grading needs, checked once before any of them starts
     if (!parts_ready(single, why))
         stop(why);
@@ -652,7 +652,7 @@ contest_info check_single_options(contest& c, const char* grade_name)
     info.tests = list_tests(single.tests);
     info.max = 10 * static_cast<int>(info.tests.size());
     info.lim = {single.cpu_s, single.wall_s, single.mem_mib, single.fsize_mib, single.disk_mib, static_cast<double>(single.pids),
-                single.compile_cpu_s, single.compile_mem_mib, {}};
+                single.compile_cpu_s, single.compile_mem_mib, single.time_factors};
     info.limits = limits_text(c.under);
     return info;
 }
@@ -894,7 +894,7 @@ int contest_main(int argc, char** argv)
     contest c;
     std::string why;
     if (!parse_contest(argc, argv, c.opts, why))
-        stop(why + "\n" + usage_text);
+        stop(why + "\n" + try_help);
     contest_info info = check_single_options(c, argv[0]);
     find_roster(c);
     check_results(c);

@@ -2,6 +2,7 @@
 
 #include "checker/verdict.h"
 #include "grader/files.h"
+#include "grader/phrases.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,46 +14,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-// The words messages are made of, in English and in the contestants' language, so
-// that a contestant's sheet says the same in Romanian.
-struct phrase {
-    const char* en;
-    const char* ro;
-};
-constexpr phrase right_answer{"right answer", "răspuns corect"};
-constexpr phrase one_run_right{"one run right, the other wrong", "o secvență corectă, cealaltă greșită"};
-constexpr phrase both_runs_wrong{"values differ: both runs wrong", "valori diferite: ambele secvențe greșite"};
-constexpr phrase answer_none{"values differ: the answer is -1", "valori diferite: răspunsul este -1"};
-constexpr phrase surplus{"too many numbers: both runs wrong, and more follows",
-                         "prea multe numere: ambele secvențe greșite, și mai urmează"};
-constexpr phrase not_written{"duodigit.out not written", "duodigit.out nu a fost scris"};
-constexpr phrase empty_file{"duodigit.out is empty", "duodigit.out este gol"};
-constexpr phrase wrote{"; the program wrote ", "; programul a scris "};
-constexpr phrase at_least{"at least ", "cel puțin "};
-constexpr phrase bytes_out{" bytes to standard output", " octeți la ieșirea standard"};
-constexpr phrase byte_out{" byte to standard output", " octet la ieșirea standard"};
-constexpr phrase also_read{" and read standard input", " și a citit intrarea standard"};
-constexpr phrase read_in{"; the program read standard input", "; programul a citit intrarea standard"};
-constexpr phrase not_number{"duodigit.out: a token that is not a number, at ",
-                            "duodigit.out: un element care nu este număr, la "};
-constexpr phrase first_number{"the first number", "primul număr"};
-constexpr phrase second_number{"the second number", "al doilea număr"};
-constexpr phrase later_number{"the third or fourth number", "al treilea sau al patrulea număr"};
-constexpr phrase some_number{"a number", "un număr"};
-constexpr phrase cpu_over{"CPU > ", "timp CPU > "};
-constexpr phrase wall_over{"wall clock > ", "timp real > "};
-constexpr phrase memory_over{"memory > ", "memorie > "};
-constexpr phrase killed_by{"killed by ", "oprit de "};
-constexpr phrase exit_code{"exit code ", "cod de ieșire "};
-constexpr phrase cannot_start{"cannot start", "nu poate porni"};
-
-// Longer first, where one holds another.
-constexpr const phrase* phrases[] = {
-    &right_answer, &one_run_right, &both_runs_wrong, &answer_none, &surplus, &not_written, &empty_file, &wrote,
-    &at_least, &bytes_out, &byte_out, &also_read, &read_in, &not_number, &first_number, &second_number,
-    &later_number, &some_number, &wall_over, &cpu_over, &memory_over, &killed_by, &exit_code, &cannot_start,
-};
 
 constexpr std::size_t stderr_most = 200;    // bytes of standard error's line in a message
 
@@ -90,10 +51,10 @@ std::string instead(const run_report& m)
 {
     std::string text;
     if (!m.out.empty())
-        text += std::string(wrote.en) + (m.out.size() >= stream_kept_bytes ? at_least.en : "") +
-                std::to_string(m.out.size()) + (m.out.size() == 1 ? byte_out.en : bytes_out.en);
+        text += std::string(words::wrote.en) + (m.out.size() >= stream_kept_bytes ? words::at_least.en : "") +
+                std::to_string(m.out.size()) + (m.out.size() == 1 ? words::byte_out.en : words::bytes_out.en);
     if (m.read_stdin)
-        text += m.out.empty() ? read_in.en : also_read.en;
+        text += m.out.empty() ? words::read_in.en : words::also_read.en;
     return text;
 }
 
@@ -103,10 +64,10 @@ std::string run_time_error(const run_report& m)
     if (WIFSIGNALED(m.status)) {
         int sig = WTERMSIG(m.status);
         const char* name = sigabbrev_np(sig);
-        text = name != nullptr ? killed_by.en + ("SIG" + std::string(name)) + " (" + strsignal(sig) + ")"
-                               : killed_by.en + ("signal " + std::to_string(sig));
+        text = name != nullptr ? words::killed_by.en + ("SIG" + std::string(name)) + " (" + strsignal(sig) + ")"
+                               : words::killed_by.en + ("signal " + std::to_string(sig));
     } else {
-        text = exit_code.en + std::to_string(WEXITSTATUS(m.status));
+        text = words::exit_code.en + std::to_string(WEXITSTATUS(m.status));
     }
     std::string line = last_stderr_line(m.err);
     return line.empty() ? text : text + ": " + line;
@@ -130,7 +91,7 @@ std::optional<verdict_kind> limit_verdict(bool reported, const run_report& m, co
     int sig = signalled ? WTERMSIG(m.status) : 0;
     bool failed = signalled || (WIFEXITED(m.status) && WEXITSTATUS(m.status) != 0);
     if (m.exec_errno != 0) {
-        message = cannot_start.en + (": " + std::string(std::strerror(m.exec_errno)));
+        message = words::cannot_start.en + (": " + std::string(std::strerror(m.exec_errno)));
         return m.exec_errno == ENOMEM || m.exec_errno == E2BIG ? verdict_kind::memory_limit : verdict_kind::runtime_error;
     }
     // With a control group the kernel counts the limit's hits; with per-process limits
@@ -139,15 +100,15 @@ std::optional<verdict_kind> limit_verdict(bool reported, const run_report& m, co
     // The kernel's OOM kill comes first: reclaim near the limit burns CPU time too.
     // The limit, not the overshoot: a figure above it reads as what the program needs.
     if (m.oom || (failed && near_limit)) {
-        message = memory_over.en + size_text(lim.mem_bytes);
+        message = words::memory_over.en + size_text(lim.mem_bytes);
         return verdict_kind::memory_limit;
     }
     if (m.cpu_over || sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000) {
-        message = cpu_over.en + seconds(lim.cpu_ms);
+        message = words::cpu_over.en + seconds(lim.cpu_ms);
         return verdict_kind::time_limit;
     }
     if (m.wall_over) {
-        message = wall_over.en + seconds(lim.wall_ms);
+        message = words::wall_over.en + seconds(lim.wall_ms);
         return verdict_kind::wall_limit;
     }
     if (sig == SIGXFSZ || (out.present && out.bytes >= lim.fsize_bytes)) {
@@ -169,7 +130,7 @@ struct bad_token_check {
 };
 constexpr bad_token_check bad_token_checks[] = {
     {"0003:0016", ""}, {"0003:0070", ""}, {"0003:00B5", ""},
-    {"0003:0029", first_number.en}, {"0003:0083", second_number.en}, {"0003:00D0", later_number.en},
+    {"0003:0029", words::first_number.en}, {"0003:0083", words::second_number.en}, {"0003:00D0", words::later_number.en},
 };
 
 // Where in the answer the checker found a token that is not a number, from its
@@ -181,25 +142,25 @@ std::string bad_token_place(const std::string& said)
     for (const bad_token_check& c : bad_token_checks)
         if (site == c.site)
             return c.place;
-    return some_number.en;
+    return words::some_number.en;
 }
 
 // The checker's verdict in words, for a run that gave an answer file.
 std::string judged_words(const verdict_line& v, const run_report& m)
 {
     if (v.message == message_absent)
-        return not_written.en + instead(m);
+        return words::not_written.en + instead(m);
     if (v.message == message_empty)
-        return empty_file.en + instead(m);
+        return words::empty_file.en + instead(m);
     if (v.message == message_different)
-        return answer_none.en;
+        return words::answer_none.en;
     if (v.message == message_surplus)
-        return surplus.en;
+        return words::surplus.en;
     if (v.points == points_full)
-        return right_answer.en;
+        return words::right_answer.en;
     if (v.points == points_run)
-        return one_run_right.en;
-    return both_runs_wrong.en;
+        return words::one_run_right.en;
+    return words::both_runs_wrong.en;
 }
 
 } // namespace
@@ -259,21 +220,7 @@ verdict decide(int k, bool reported, const run_report& m, const run_limits& held
                : line.message == message_absent ? verdict_kind::no_output : verdict_kind::wrong;
     } else {
         v.kind = verdict_kind::malformed_output;
-        v.message = not_number.en + place;
+        v.message = words::not_number.en + place;
     }
     return v;
-}
-
-std::string message_in_romanian(verdict_kind kind, const std::string& message)
-{
-    // A compiler's or the sandbox's words are theirs; after a run-time error's
-    // signal or exit code come the program's own.
-    if (kind == verdict_kind::compilation_error || kind == verdict_kind::grading_failure)
-        return message;
-    std::size_t ours = kind == verdict_kind::runtime_error ? message.find(": ") : std::string::npos;
-    std::string text = message.substr(0, ours), rest = ours == std::string::npos ? "" : message.substr(ours);
-    for (const phrase* p : phrases)
-        for (std::size_t at = text.find(p->en); at != std::string::npos; at = text.find(p->en, at + std::strlen(p->ro)))
-            text.replace(at, std::strlen(p->en), p->ro);
-    return text + rest;
 }

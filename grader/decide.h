@@ -47,9 +47,5 @@ checker_outcome read_checker(const checker_said& c, int k, std::string& message,
 verdict decide(int k, bool reported, const run_report& m, const run_limits& held, const output_seen& out,
                const checker_said& c);
 
-// A test's message as the contestants' sheet says it in Romanian: decide's own
-// words translated, the program's, the compiler's and the sandbox's kept as they are.
-std::string message_in_romanian(verdict_kind kind, const std::string& message);
-
 // Whether a run's output goes to the checker (a run stopped by a limit gives none).
 bool output_counts(bool reported, const run_report& m, const run_limits& held, const output_seen& out);

@@ -1,6 +1,7 @@
 #include "grader/sheet.h"
 
-#include "grader/decide.h"
+#include "grader/graded_under.h"
+#include "grader/phrases.h"
 
 #include <cstdio>
 
@@ -11,7 +12,7 @@ namespace {
 constexpr std::size_t compiler_lines = 30;   // of its messages: enough to see why, and one page
 
 // The sheet's words in each language.
-struct words {
+struct sheet_words {
     const char* lang;
     const char* title;
     const char* contestant;
@@ -29,7 +30,7 @@ struct words {
     const char* graded;
 };
 
-const words ro = {
+const sheet_words ro = {
     "ro", "Rezultatele concurentului", "Concurent", "%d din %d puncte", "%d din %zu", "Locul", "Sursă",
     "Limite pe test", "timp CPU %s s, timp real %s s, memorie %s MiB, fișier de ieșire %s MiB", "test", "verdict",
     "puncte", "CPU (s)", "memorie (KiB)", "detalii",
@@ -37,7 +38,7 @@ const words ro = {
     "Nu a fost evaluat niciun test.", "English", "Evaluat",
 };
 
-const words en = {
+const sheet_words en = {
     "en", "Contestant's results", "Contestant", "%d of %d points", "%d of %zu", "Rank", "Source", "Limits per test",
     "CPU %s s, wall clock %s s, memory %s MiB, output file %s MiB", "test", "verdict", "points", "CPU (s)",
     "memory (KiB)", "details", "The compilation failed; no test ran. The compiler said:", "... (all of it in %s)",
@@ -86,7 +87,7 @@ std::string verdict_words(const std::string& v, sheet_language lang)
 }
 
 // The first lines of the compiler's messages.
-std::string compiler_said(const std::string& message, const words& w)
+std::string compiler_said(const std::string& message, const sheet_words& w)
 {
     std::string shown;
     std::size_t at = 0;
@@ -109,6 +110,26 @@ std::string message_in(const json& t, sheet_language lang)
                                                                                  : message;
 }
 
+// The limits s's result was graded under, as it records them; this run's where it
+// records none (nothing was graded).
+limit_values limits_graded_under(const standing& s, const contest_info& info)
+{
+    limit_values l = info.lim;
+    nlohmann::json record = record_in(nlohmann::json(s.result));
+    if (!record.is_object())
+        return l;
+    for (auto [key, value] : {std::pair{"cpu_s", &l.cpu_s}, std::pair{"wall_s", &l.wall_s},
+                              std::pair{"mem_mib", &l.mem_mib}, std::pair{"fsize_mib", &l.fsize_mib}})
+        if (record.contains(key) && record[key].is_number())
+            *value = record[key].get<double>();
+    l.time_factors.clear();
+    if (record.contains("time_factors") && record["time_factors"].is_object())
+        for (auto it = record["time_factors"].begin(); it != record["time_factors"].end(); ++it)
+            if (it->is_number())
+                l.time_factors.emplace_back(it.key(), it->get<double>());
+    return l;
+}
+
 } // namespace
 
 const char* sheet_file(sheet_language lang)
@@ -118,7 +139,7 @@ const char* sheet_file(sheet_language lang)
 
 std::string contestant_sheet(const standing& s, std::size_t count, const contest_info& info, sheet_language lang)
 {
-    const words& w = lang == sheet_language::ro ? ro : en;
+    const sheet_words& w = lang == sheet_language::ro ? ro : en;
     std::string name = html_text(s.name), title = html_text(info.task) + ": " + w.title + ": " + name;
     const char* other = sheet_file(lang == sheet_language::ro ? sheet_language::en : sheet_language::ro);
     std::string h = std::string("<!DOCTYPE html>\n<html lang=\"") + w.lang + "\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -134,7 +155,7 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
     h += std::string("<dt>") + w.source + "</dt><dd id=\"source\">" + html_text(s.source) +
          (s.language.empty() ? "" : " (" + html_text(s.language) + ")") + "</dd>\n";
     // the limits this contestant's language had
-    const limit_values& l = info.lim;
+    limit_values l = limits_graded_under(s, info);
     double factor = time_factor(l, text_of(s.result, "language"));
     h += std::string("<dt>") + w.limits + "</dt><dd id=\"limits\">" +
          html_text(printed(w.limits_text, number(l.cpu_s * factor).c_str(), number(l.wall_s * factor).c_str(),

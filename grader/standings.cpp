@@ -542,22 +542,6 @@ double time_factor(const limit_values& lim, const std::string& language)
     return 1;
 }
 
-namespace {
-
-// "; Python 3: CPU 3 s, wall 9 s" for each language whose time limits differ.
-std::string limits_per_language(const contest_info& info)
-{
-    std::string text;
-    for (const auto& [name, factor] : info.lim.time_factors) {
-        const language* l = language_named(name);
-        text += "; " + std::string(l != nullptr ? l->title : name.c_str()) + ": CPU " +
-                format("%g", info.lim.cpu_s * factor) + " s, wall " + format("%g", info.lim.wall_s * factor) + " s";
-    }
-    return text;
-}
-
-} // namespace
-
 std::string graded_time(const standing& s, const contest_info& info)
 {
     std::string t = text_of(s.result, graded_at_key);
@@ -582,7 +566,7 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
         h += "<p class=\"note\" id=\"limits\">Limits per test: not the same for every result; each "
              "contestant's are shown with its result</p>\n";
     else
-        h += "<p id=\"limits\">Limits per test: " + html_text(limits + limits_per_language(info)) + "</p>\n";
+        h += "<p id=\"limits\">Limits per test: " + html_text(limits) + "</p>\n";
     h += "<p id=\"isolation\">Isolation: " + html_text(info.isolation.empty() ? "none graded" : info.isolation) +
          "</p>\n";
     h += "<p>Contestants: " + std::to_string(ranked.size()) + "</p>\n";

@@ -562,7 +562,7 @@ TEST(Contest, CommandLineMistakes)
     struct {
         const char* name;
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"no folder", {"--contest"}, "--contest takes a value"},
         {"folder missing", {"--contest", "/nonexistent"}, "cannot read the contest folder"},
@@ -570,6 +570,8 @@ TEST(Contest, CommandLineMistakes)
         {"a source too", {"--contest", contest, "sol.c"}, "no SOURCE or PROGRAM"},
         {"an option of each grading", {"--contest", contest, "--cpu", "x"}, "--cpu"},
         {"again and keep", {"--contest", contest, "--again", "--keep"}, "give one of them"},
+        {"a file", {"--contest", contest + "/mihai.py"}, "grade: not a folder: " + contest + "/mihai.py\n"},
+        {"a time factor of no language", {"--contest", contest, "--time-factor", "java=2"}, "unknown language java"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -577,6 +579,8 @@ TEST(Contest, CommandLineMistakes)
         run_result r = contest_run(dir.path, {.args = c.args}, {contest, dir.path}, "");
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "one line, and what to try: " << r.err;
+        EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{}) << "a results folder made for nothing";
     }
 }
 

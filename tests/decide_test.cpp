@@ -2,6 +2,7 @@
 // path of the decision, without a process.
 #include "grader/protocol.h"
 #include "grader/decide.h"
+#include "grader/phrases.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

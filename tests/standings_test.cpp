@@ -1,7 +1,9 @@
 // What a contest publishes, from results made up here: who takes part, the ranking,
 // the CSV and the escaping of names. The whole command runs in contest_test.
 #include "harness.h"
+#include "grader/graded_under.h"
 #include "grader/roster.h"
+#include "grader/sheet.h"
 #include "grader/standings.h"
 
 #include <sys/stat.h>
@@ -112,6 +114,32 @@ TEST(Standings, HtmlTextCarriesNoMarkup)
     std::string page = contest_page(all, info);
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
+}
+
+// Where a language had more time, the page says so from the results' records, and
+// so does the sheet of a contestant in that language, and only theirs.
+TEST(Standings, TimeLimitsPerLanguage)
+{
+    options given;
+    given.time_factors = {{"python3", 3}};
+    standing py = graded("py", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}), c = graded("c", {5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
+    for (standing* s : {&py, &c}) {
+        s->result["language"] = s == &py ? "python3" : "c";
+        s->result[graded_under_key] = graded_under(given, "checker", "tests");
+    }
+    std::vector<standing> all = {py, c};
+    rank_standings(all);
+    contest_info info;
+    info.tests = all_tests;
+    info.max = 100;
+    std::string page = contest_page(all, info);
+    EXPECT_NE(page.find("Limits per test: CPU 1 s, wall 3 s, memory 256 MiB, output file 1 MiB, disk 64 MiB, "
+                        "64 processes; compilation: CPU 10 s, memory 1024 MiB; Python 3: CPU 3 s, wall 9 s</p>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(contestant_sheet(all[0], 2, info, sheet_language::en).find("CPU 3 s, wall clock 9 s,"), std::string::npos);
+    EXPECT_NE(contestant_sheet(all[1], 2, info, sheet_language::ro).find("timp CPU 1 s, timp real 3 s,"),
+              std::string::npos);
 }
 
 TEST(Standings, JsonOfANameThatIsNotUtf8)

@@ -262,15 +262,16 @@ int main(int argc, char** argv)
     opts.tests = found.tests;
     opts.runner = found.runner;
     std::string why;
-    // --help wherever it stands among the options
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    // --help and --version wherever they stand among the options
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage_text, stdout);
             return 0;
         }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("grade (duodigit) %s\n", DUODIGIT_VERSION);
-        return 0;
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("grade (duodigit) %s\n", DUODIGIT_VERSION);
+            return 0;
+        }
     }
     if (!parse_options(argc, argv, opts, why)) {
         std::fprintf(stderr, "grade: %s\n%s\n", why.c_str(), try_help);

@@ -54,6 +54,11 @@ const char* const lock_name = ".lock";        // one contest grading per results
 constexpr int stop_grace_s = 10;              // a grade asked to stop may take this long to clean up
 constexpr int tick_ms = 250;                  // how often the status line is redrawn
 
+bool own_name(const std::string& name)
+{
+    return std::any_of(std::begin(own_files), std::end(own_files), [&](const char* f) { return name == f; });
+}
+
 struct contest_options {
     std::string dir, out;
     int jobs = 0;
@@ -760,8 +765,7 @@ void decide_standings(contest& c, contest_info& info)
         s.source = who.shown;
         if (const language* l = who.shown.empty() ? nullptr : language_of_file(who.shown))
             s.language = l->title;
-        bool clash = std::any_of(std::begin(own_files), std::end(own_files),
-                                 [&](const char* f) { return who.name == f; });
+        bool clash = own_name(who.name);
         const language* lang = who.source.empty()     ? nullptr
                              : c.single.lang.empty() ? language_of_file(who.source)
                                                      : language_named(c.single.lang);
@@ -872,16 +876,32 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
     rank_standings(ranked);
     info.ended = utc_text(std::time(nullptr));
     info.isolation = isolation_of(ranked);
+    // A sheet to hand to each contestant with a result: a graded one in its folder,
+    // one with nothing to grade (no source, say) in a folder made for it.
+    // A folder under OUT that grade did not mark is never written into.
+    for (standing& s : ranked) {
+        std::string folder = c.out + "/" + s.name;
+        s.sheet = s.kind == standing_kind::graded ||
+                  (s.kind == standing_kind::problem && usable_name(s.name) && !own_name(s.name) &&
+                   (!entry_exists(folder) || has_marker(folder, marker_kind::contestant)));
+    }
     bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests)) &&
                    write_atomic(c.out + "/index.html", contest_page(ranked, info));
-    // a sheet in each graded contestant's folder, to hand over: ranked among the ranked
     std::size_t ranked_count = static_cast<std::size_t>(
         std::count_if(ranked.begin(), ranked.end(), [](const standing& s) { return s.rank > 0; }));
-    for (const standing& s : ranked)
-        if (s.kind == standing_kind::graded)
-            for (sheet_language lang : {sheet_language::ro, sheet_language::en})
-                written = write_atomic(c.out + "/" + s.name + "/" + sheet_file(lang),
-                                       contestant_sheet(s, ranked_count, info, lang)) && written;
+    for (const standing& s : ranked) {
+        std::string folder = c.out + "/" + s.name;
+        if (!s.sheet)
+            continue;
+        if (!entry_exists(folder) &&
+            (::mkdir(folder.c_str(), 0755) != 0 || !write_marker(folder, marker_kind::contestant, c.dir))) {
+            written = false;
+            continue;
+        }
+        for (sheet_language lang : {sheet_language::ro, sheet_language::en})
+            written = write_atomic(folder + "/" + sheet_file(lang), contestant_sheet(s, ranked_count, info, lang)) &&
+                      written;
+    }
     // no other grading can hold it: they give up at once rather than wait
     ::unlink((c.out + "/" + lock_name).c_str());
     ::close(c.lock);

@@ -146,12 +146,14 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
         c.name = name;
         std::sort(files.begin(), files.end());
         if (files.empty() && other.count(name) != 0) {
-            c.problem = std::string(unsupported_language) + first_few(other[name]) + " (known: " + known_extensions() + ")";
+            c.problem = std::string(unsupported_language.en) + first_few(other[name]) + std::string(known_ones.en) +
+                        known_extensions() + ")";
         } else if (files.empty()) {
             std::vector<std::string> deeper;
             if (folders.count(name) != 0)
                 sources_below(folders[name], "", 0, deeper);
-            c.problem = deeper.empty() ? "no source" : "no source at the top of the folder (found " + first_few(deeper) + ")";
+            c.problem = deeper.empty() ? std::string(no_source.en)
+                                       : std::string(not_at_top.en) + first_few(deeper) + ")";
         } else if (files.size() > 1) {
             // a folder's own files are named without the folder, as the contestant knows them
             std::vector<std::string> shown = files;
@@ -161,19 +163,33 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
             if (inside)
                 for (std::string& f : shown)
                     f.erase(0, name.size() + 1);
-            c.problem = "several sources: " + joined(shown);
+            c.problem = std::string(several_sources.en) + joined(shown);
         } else {
             c.source = paths[files[0]];
             c.shown = files[0];
             struct stat st;
             if (::stat(c.source.c_str(), &st) == 0 && st.st_size == 0) {
-                c.problem = "empty source: " + files[0];
+                c.problem = std::string(empty_source.en) + files[0];
                 c.source.clear();
             }
         }
         found.push_back(c);
     }
     return true;
+}
+
+std::string problem_in_romanian(const std::string& problem)
+{
+    std::string text = problem;
+    // the longer first: "no source" begins "no source at the top"
+    for (const problem_words& w : {not_at_top, several_sources, empty_source, unsupported_language, no_source})
+        if (text.compare(0, w.en.size(), w.en) == 0) {
+            text.replace(0, w.en.size(), w.ro);
+            break;
+        }
+    if (std::size_t at = text.find(known_ones.en); at != std::string::npos)
+        text.replace(at, known_ones.en.size(), known_ones.ro);
+    return text;
 }
 
 std::string escaped_name(const std::string& name)

@@ -5,8 +5,21 @@
 #include <string_view>
 #include <vector>
 
-// How the problem of a contestant with sources of no language we grade begins.
-constexpr std::string_view unsupported_language = "unsupported language: ";
+// The problems of a contestant with nothing to grade, as they begin, in English
+// and in the contestants' language: their sheet says why in both.
+struct problem_words {
+    std::string_view en, ro;
+};
+constexpr problem_words no_source{"no source", "nicio sursă"};
+constexpr problem_words not_at_top{"no source at the top of the folder (found ",
+                                   "nicio sursă în dosarul de sus (găsită "};
+constexpr problem_words several_sources{"several sources: ", "mai multe surse: "};
+constexpr problem_words empty_source{"empty source: ", "sursă goală: "};
+constexpr problem_words unsupported_language{"unsupported language: ", "limbaj neacceptat: "};
+constexpr problem_words known_ones{" (known: ", " (cunoscute: "};
+
+// A problem as the contestant's Romanian sheet says it.
+std::string problem_in_romanian(const std::string& problem);
 
 struct contestant {
     std::string name;       // the bytes of a file name, whatever they are

@@ -2,6 +2,7 @@
 
 #include "grader/graded_under.h"
 #include "grader/phrases.h"
+#include "grader/roster.h"
 
 #include <cstdio>
 
@@ -162,6 +163,10 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
                            number(l.mem_mib).c_str(), number(l.fsize_mib).c_str())) + "</dd>\n";
     h += std::string("<dt>") + w.graded + "</dt><dd>" + html_text(graded_time(s, info)) + "</dd>\n</dl>\n";
 
+    if (s.kind == standing_kind::problem) {
+        std::string why = lang == sheet_language::ro ? problem_in_romanian(s.note) : s.note;
+        return h + "<p id=\"problem\">" + html_text(why) + "</p>\n</body>\n</html>\n";
+    }
     if (compile_failed(s)) {
         const json* compile = member(s.result, "compile");
         h += std::string("<p>") + w.compile_failed + "</p>\n<pre>" +

@@ -272,12 +272,11 @@ std::string details(const standing& s, std::size_t index, bool mixed_limits)
 {
     std::string h = "<details id=\"c" + std::to_string(index) + "\"><summary>" + (s.rank > 0 ? rank_text(s) + ". " : "") +
                     html_text(s.name) + ": " + points_text(s) + " points</summary>\n";
-    if (!s.source.empty())
-        h += "<p>Source: " + html_text(source_text(s)) +
-             (s.kind == standing_kind::graded ? ". <a href=\"" + sheet_link(s.name) + "\">Contestant's sheet</a> (<a href=\"" +
-                                                    sheet_link(s.name, "index.en.html") + "\">English</a>)"
-                                              : std::string()) +
-             "</p>\n";
+    std::string sheet = s.sheet ? " <a href=\"" + sheet_link(s.name) + "\">Contestant's sheet</a> (<a href=\"" +
+                                      sheet_link(s.name, "index.en.html") + "\">English</a>)"
+                                : "";
+    if (!s.source.empty() || s.sheet)
+        h += "<p>" + (s.source.empty() ? "" : "Source: " + html_text(source_text(s)) + ".") + sheet + "</p>\n";
     if (s.kind != standing_kind::graded)
         return h + "<p class=\"note\">" + html_text(state_text(s)) + "</p>\n</details>\n";
     if (mixed_limits)
@@ -391,7 +390,7 @@ const char* status_of(const standing& s)
     switch (s.kind) {
     case standing_kind::graded: return compile_failed(s) ? "compilation error" : "graded";
     case standing_kind::problem:
-        return s.note.compare(0, unsupported_language.size(), unsupported_language) == 0 ? "unsupported language"
+        return s.note.compare(0, unsupported_language.en.size(), unsupported_language.en) == 0 ? "unsupported language"
                                                                                           : "no source";
     case standing_kind::failed: return "grading failure";
     case standing_kind::pending: return "not graded";

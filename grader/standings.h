@@ -22,6 +22,7 @@ struct standing {
     std::string note;            // the problem or the failure, in words
     std::string language;        // the source's language, for people ("C++"); "" without a source
     std::string source;          // the source as the contest folder holds it ("ana/sol.cpp")
+    bool sheet = false;          // a sheet of its own in its folder under OUT
     document result;       // the single grading's document (graded only)
     int total = 0;
     int rank = 0;

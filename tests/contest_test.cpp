@@ -144,12 +144,16 @@ TEST(Contest, FixtureGradedThreeAtATime)
     EXPECT_EQ(test_keys, (std::vector<std::string>{"test", "n", "verdict", "points", "cpu_s", "wall_s", "mem_kib",
                                                    "message", "checker_message", "stderr"}));
 
-    // one folder per contestant with a source, and the contest's two files
-    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "ranking.csv"};
+    // one folder per contestant, and the contest's two files; who had nothing to
+    // grade has a folder for the sheets alone
+    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "ranking.csv", "nobody", "twice"};
     for (const auto& [name, source] : sources)
         expected_entries.push_back(name);
     std::sort(expected_entries.begin(), expected_entries.end());
     EXPECT_EQ(folder_entries(out), expected_entries);
+    for (const char* name : {"nobody", "twice"})
+        EXPECT_EQ(folder_entries(out + "/" + name),
+                  (std::vector<std::string>{".duodigit-results", "index.en.html", "index.html"}));
 
     // each folder holds what a single grading of the source writes, and its JSON
     for (const auto& [name, source] : sources) {
@@ -495,6 +499,9 @@ TEST(Contest, SheetPerContestant)
     EXPECT_NE(en.find("<dd id=\"total\">90 of 100 points</dd>"), std::string::npos) << en;
     EXPECT_NE(en.find("<dd id=\"source\">slow/sol.c (C)</dd>"), std::string::npos) << en;
     EXPECT_NE(en.find("CPU &gt; 1.000 s"), std::string::npos) << en;
+    EXPECT_NE(read_file(out + "/twice/index.html").find("<p id=\"problem\">mai multe surse: a.cpp, b.c</p>"),
+              std::string::npos);
+    EXPECT_NE(read_file(out + "/nobody/index.en.html").find("<p id=\"problem\">no source</p>"), std::string::npos);
     std::string failed = read_file(out + "/<i>Dan & \"Co\"/index.html");
     EXPECT_NE(failed.find("Compilarea a eșuat"), std::string::npos);
     EXPECT_NE(failed.find("error: expected"), std::string::npos) << failed;

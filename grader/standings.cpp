@@ -276,7 +276,8 @@ std::string details(const standing& s, std::size_t index, bool mixed_limits)
                                       sheet_link(s.name, "index.en.html") + "\">English</a>)"
                                 : "";
     if (!s.source.empty() || s.sheet)
-        h += "<p>" + (s.source.empty() ? "" : "Source: " + html_text(source_text(s)) + ".") + sheet + "</p>\n";
+        h += "<p>" + (s.source.empty() ? sheet.substr(1) : "Source: " + html_text(source_text(s)) + "." + sheet) +
+             "</p>\n";
     if (s.kind != standing_kind::graded)
         return h + "<p class=\"note\">" + html_text(state_text(s)) + "</p>\n</details>\n";
     if (mixed_limits)

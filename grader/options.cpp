@@ -160,8 +160,8 @@ bool parse_options(int argc, char** argv, options& opts, std::string& why)
             why = "unknown option: " + a;
             return false;
         }
-        if (row->contest_only || row->name == std::string("--contest")) {
-            why = a + (row->contest_only ? " needs --contest" : " cannot be given here");
+        if (row->contest_only) {
+            why = a + " needs --contest";
             return false;
         }
         if (!single) {

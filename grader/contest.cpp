@@ -11,7 +11,9 @@
 #include "grader/ownership.h"
 #include "grader/preflight.h"
 #include "grader/processes.h"
+#include "grader/languages.h"
 #include "grader/roster.h"
+#include "grader/sheet.h"
 #include "grader/standings.h"
 #include "grader/verdicts.h"
 
@@ -51,6 +53,11 @@ const char* const lock_name = ".lock";        // one contest grading per results
 
 constexpr int stop_grace_s = 10;              // a grade asked to stop may take this long to clean up
 constexpr int tick_ms = 250;                  // how often the status line is redrawn
+
+bool own_name(const std::string& name)
+{
+    return std::any_of(std::begin(own_files), std::end(own_files), [&](const char* f) { return name == f; });
+}
 
 struct contest_options {
     std::string dir, out;
@@ -172,6 +179,12 @@ std::string complaint_of(const std::string& text)
     return line.size() > 300 ? line.substr(0, 300) : line;
 }
 
+// "1 contestant", "3 contestants".
+std::string counted(long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // The columns a text takes on a terminal, near enough: one per UTF-8 character.
 std::size_t columns(const std::string& s)
 {
@@ -240,28 +253,6 @@ bool complete_result(const std::string& folder, standing& s)
     return read_whole(folder + "/result.json", text, std::size_t{64} << 20) && read_result(text, s);
 }
 
-// A field of a result that read_result did not vouch for: "" or 0 when it is not there.
-std::string json_text(const nlohmann::json& j, const char* key)
-{
-    auto it = j.is_object() ? j.find(key) : j.end();
-    return j.is_object() && it != j.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-long long json_integer(const nlohmann::json& j, const char* key)
-{
-    auto it = j.is_object() ? j.find(key) : j.end();
-    return j.is_object() && it != j.end() && it->is_number_integer() ? it->get<long long>() : 0;
-}
-
-bool compile_failed(const standing& s)
-{
-    auto it = s.result.find("compile");
-    if (it == s.result.end() || !it->is_object())
-        return false;
-    auto ok = it->find("ok");
-    return ok != it->end() && ok->is_boolean() && !ok->get<bool>();
-}
-
 void clear_status(contest& c)
 {
     if (c.tty && c.status_width > 0) {
@@ -275,7 +266,7 @@ void show_status(contest& c)
     if (!c.tty)
         return;
     std::string line = "done " + std::to_string(c.done) + " of " + std::to_string(c.roster.size()) + ", " +
-                       std::to_string(c.compile_errors) + " compile errors";
+                       counted(c.compile_errors, "compilation error", "compilation errors");
     if (!c.running.empty()) {
         line += "; running: ";
         for (std::size_t i = 0; i < c.running.size(); ++i)
@@ -284,12 +275,15 @@ void show_status(contest& c)
     if (c.stop_signal != 0) {
         line += "; stopping";
     } else if (c.graded_now > 0) {
-        // what is left, shared among the jobs, at the pace so far
+        // What is left at the pace so far, shared among the jobs: a grading that has
+        // run past the mean still needs a moment, so the estimate is never 0 while
+        // work is left.
         double each = c.graded_seconds / c.graded_now, left = each * static_cast<double>(c.pending.size());
         auto now = clock_type::now();
         for (const job& j : c.running)
-            left += std::max(0.0, each - std::chrono::duration<double>(now - j.started).count());
-        long s = std::lround(left / static_cast<double>(std::max<std::size_t>(1, c.slot_busy.size())));
+            left += std::max(1.0, each - std::chrono::duration<double>(now - j.started).count());
+        std::size_t jobs = std::min(c.slot_busy.size(), std::max<std::size_t>(1, c.running.size() + c.pending.size()));
+        long s = std::max(1L, std::lround(left / static_cast<double>(std::max<std::size_t>(1, jobs))));
         line += "; about " + (s >= 60 ? std::to_string(s / 60) + " min " : "") + std::to_string(s % 60) + " s left";
     }
     winsize ws{};
@@ -316,7 +310,7 @@ void tell(contest& c, std::size_t who, bool from_before = false)
     else if (s.kind == standing_kind::failed)
         line += "grading failure: " + escaped_name(s.note);
     else
-        line += std::to_string(s.total) + " of " + std::to_string(json_integer(s.result, "max")) +
+        line += std::to_string(s.total) + " of " + std::to_string(whole_of(s.result, "max")) +
                 (compile_failed(s) ? " (compilation error)" : "") + (from_before ? " (graded before)" : "");
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -493,6 +487,8 @@ void finish(contest& c, const job& j, int status)
     standing& s = c.standings[j.who];
     standing fresh;
     fresh.name = s.name;
+    fresh.source = s.source;
+    fresh.language = s.language;
     std::string why;
     if (code == 0 && read_result(said, fresh)) {
         if (fresh.result.contains("out"))
@@ -502,7 +498,7 @@ void finish(contest& c, const job& j, int status)
         fresh.result[source_digest_key] = j.source_digest;
         sync_folder(j.out);
         if (write_atomic(j.out + "/result.json",
-                         fresh.result.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") &&
+                         fresh.result.dump(2, ' ', false, document::error_handler_t::replace) + "\n") &&
             put_in_place(c, j, why)) {
             s = std::move(fresh);
             ++c.graded_now;
@@ -514,8 +510,8 @@ void finish(contest& c, const job& j, int status)
             why = "cannot write result.json";
     } else if (code == 1 && read_result(said, fresh)) {
         for (const auto& t : fresh.result["tests"])
-            if (verdict_kind v; verdict_named(json_text(t, "verdict"), v) && v == verdict_kind::grading_failure) {
-                why = "test " + std::to_string(json_integer(t, "test")) + ": " + json_text(t, "message");
+            if (verdict_kind v; verdict_named(text_of(t, "verdict"), v) && v == verdict_kind::grading_failure) {
+                why = "test " + std::to_string(whole_of(t, "test")) + ": " + text_of(t, "message");
                 break;
             }
         if (why.empty())
@@ -589,13 +585,25 @@ void ask_to_stop(contest& c, int sig)
 
 void print_ranking(const std::vector<standing>& ranked, int max)
 {
-    std::printf("%4s  %5s  %s\n", "rank", "total", "contestant");
+    constexpr std::size_t name_width = 20;
+    std::printf("%4s  %5s  %-*s  %s\n", "rank", "total", static_cast<int>(name_width), "contestant", "note");
     for (const standing& s : ranked) {
-        std::string note = s.kind == standing_kind::problem ? "  (" + s.note + ")"
-                         : s.kind == standing_kind::failed  ? "  (grading failure)" : "";
-        std::printf("%4d  %5d  %s%s\n", s.rank, s.total, escaped_name(s.name).c_str(), note.c_str());
+        std::string name = escaped_name(s.name), note = escaped_name(loss_note(s, max));
+        // padded in characters, not bytes: names are UTF-8
+        if (!note.empty())
+            name.append(name_width - std::min(name_width, columns(name)), ' ');
+        std::printf("%4s  %5d  %s%s%s\n", rank_text(s).c_str(), s.total, name.c_str(), note.empty() ? "" : "  ",
+                    note.c_str());
     }
-    std::printf("%zu contestants, at most %d points each\n", ranked.size(), max);
+    std::printf("%s, at most %d points each\n",
+                counted(static_cast<long>(ranked.size()), "contestant", "contestants").c_str(), max);
+}
+
+std::string utc_text(std::time_t t)
+{
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
+    return text;
 }
 
 [[noreturn]] void stop(const std::string& why)
@@ -635,7 +643,7 @@ contest_info check_single_options(contest& c, const char* grade_name)
         check_argv.push_back(w.data());
     check_argv.push_back(nullptr);
     if (!parse_options(static_cast<int>(check_words.size()), check_argv.data(), single, why))
-        stop(why);
+        stop(why + "\n" + try_help);
     // what every grading needs, checked once before any of them starts
     if (!parts_ready(single, why))
         stop(why);
@@ -645,8 +653,11 @@ contest_info check_single_options(contest& c, const char* grade_name)
     c.single = single;
     c.under = graded_under(single, file_digest(single.checker), tests_digest(single.tests));
     contest_info info;
+    info.started = utc_text(std::time(nullptr));
     info.tests = list_tests(single.tests);
     info.max = 10 * static_cast<int>(info.tests.size());
+    info.lim = {single.cpu_s, single.wall_s, single.mem_mib, single.fsize_mib, single.disk_mib, static_cast<double>(single.pids),
+                single.compile_cpu_s, single.compile_mem_mib, single.time_factors};
     info.limits = limits_text(c.under);
     return info;
 }
@@ -751,8 +762,10 @@ void decide_standings(contest& c, contest_info& info)
         const contestant& who = c.roster[i];
         standing& s = c.standings[i];
         s.name = who.name;
-        bool clash = std::any_of(std::begin(own_files), std::end(own_files),
-                                 [&](const char* f) { return who.name == f; });
+        s.source = who.shown;
+        if (const language* l = who.shown.empty() ? nullptr : language_of_file(who.shown))
+            s.language = l->title;
+        bool clash = own_name(who.name);
         const language* lang = who.source.empty()     ? nullptr
                              : c.single.lang.empty() ? language_of_file(who.source)
                                                      : language_named(c.single.lang);
@@ -763,7 +776,7 @@ void decide_standings(contest& c, contest_info& info)
         } else if (!usable_name(who.name) || clash) {
             fail(c, i, "the name is taken by the contest's own " + who.name + " in the results folder");
         } else if (!c.opts.again && complete_result(folder_of(c, i), s) &&
-                   json_text(s.result, source_digest_key) == file_digest(who.source)) {
+                   text_of(s.result, source_digest_key) == file_digest(who.source)) {
             std::vector<std::string> d = record_differences(c.under, record_in(s.result));
             kept_otherwise += !d.empty();
             for (const std::string& option : d)
@@ -842,28 +855,58 @@ void grade_all(contest& c)
     end_orphans(c.running);
     clear_status(c);
     remove_tree(c.work);
-
 }
 
-// The ranking and the page, from every finished result; false when they cannot be written.
+// The ranking, the page and the sheets, from every result, finished or not; false
+// when they cannot be written.
 bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
 {
-    for (std::size_t i = 0; i < c.roster.size(); ++i)
-        if (c.finished[i])
-            ranked.push_back(c.standings[i]);
-    if (ranked.size() < c.roster.size())
-        info.note = "Stopped before the end: " + std::to_string(c.roster.size() - ranked.size()) + " of " +
+    std::size_t unfinished = 0;
+    for (std::size_t i = 0; i < c.roster.size(); ++i) {
+        ranked.push_back(c.standings[i]);
+        if (!c.finished[i]) {
+            ranked.back().kind = standing_kind::pending;
+            ranked.back().total = 0;
+            ++unfinished;
+        }
+    }
+    if (unfinished > 0)
+        info.note = "Stopped before the end: " + std::to_string(unfinished) + " of " +
                     std::to_string(c.roster.size()) + " contestants not graded yet.";
     rank_standings(ranked);
+    info.ended = utc_text(std::time(nullptr));
     info.isolation = isolation_of(ranked);
+    // A sheet to hand to each contestant with a result: a graded one in its folder,
+    // one with nothing to grade (no source, say) in a folder made for it.
+    // A folder under OUT that grade did not mark is never written into.
+    for (standing& s : ranked) {
+        std::string folder = c.out + "/" + s.name;
+        s.sheet = s.kind == standing_kind::graded ||
+                  (s.kind == standing_kind::problem && usable_name(s.name) && !own_name(s.name) &&
+                   (!entry_exists(folder) || has_marker(folder, marker_kind::contestant)));
+    }
     bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests)) &&
                    write_atomic(c.out + "/index.html", contest_page(ranked, info));
+    std::size_t ranked_count = static_cast<std::size_t>(
+        std::count_if(ranked.begin(), ranked.end(), [](const standing& s) { return s.rank > 0; }));
+    for (const standing& s : ranked) {
+        std::string folder = c.out + "/" + s.name;
+        if (!s.sheet)
+            continue;
+        if (!entry_exists(folder) &&
+            (::mkdir(folder.c_str(), 0755) != 0 || !write_marker(folder, marker_kind::contestant, c.dir))) {
+            written = false;
+            continue;
+        }
+        for (sheet_language lang : {sheet_language::ro, sheet_language::en})
+            written = write_atomic(folder + "/" + sheet_file(lang), contestant_sheet(s, ranked_count, info, lang)) &&
+                      written;
+    }
     // no other grading can hold it: they give up at once rather than wait
     ::unlink((c.out + "/" + lock_name).c_str());
     ::close(c.lock);
     c.lock = -1;
     return written;
-
 }
 
 int contest_main(int argc, char** argv)
@@ -871,7 +914,7 @@ int contest_main(int argc, char** argv)
     contest c;
     std::string why;
     if (!parse_contest(argc, argv, c.opts, why))
-        stop(why + "\n" + usage_text);
+        stop(why + "\n" + try_help);
     contest_info info = check_single_options(c, argv[0]);
     find_roster(c);
     check_results(c);
@@ -889,13 +932,15 @@ int contest_main(int argc, char** argv)
         print_ranking(ranked, info.max);
     std::fflush(stdout);
     if (!written)
-        std::fprintf(stderr, "grade: cannot write ranking.csv or index.html in %s\n", c.out.c_str());
+        std::fprintf(stderr, "grade: cannot write ranking.csv, index.html or a contestant's sheet in %s\n",
+                     c.out.c_str());
     if (c.stop_signal != 0) {
         std::fprintf(stderr, "grade: stopped; %d finished, the same command grades the rest\n", c.done);
         return 128 + c.stop_signal;
     }
     if (!c.failures.empty()) {
-        std::fprintf(stderr, "grade: the grading failed for %zu contestants:\n", c.failures.size());
+        std::fprintf(stderr, "grade: the grading failed for %s:\n",
+                     counted(static_cast<long>(c.failures.size()), "contestant", "contestants").c_str());
         for (const std::string& f : c.failures)
             std::fprintf(stderr, "  %s\n", f.c_str());
         return 1;

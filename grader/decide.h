@@ -35,7 +35,8 @@ bool near_memory_limit(const run_report& m, const run_limits& held);
 struct verdict {
     verdict_kind kind = verdict_kind::grading_failure;
     int points = 0;
-    std::string message;
+    std::string message;         // what went wrong, from what was measured, in words
+    std::string checker_message; // the checker's own line, as its report files hold it
 };
 
 // What the checker's run for test k came to (checker/verdict.h), with the message and

@@ -1,5 +1,7 @@
 #include "grader/graded_under.h"
 
+#include "grader/languages.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -28,6 +30,7 @@ const record_row record_rows[] = {
     {"pids", "--pids", "%g processes"},
     {"compile_cpu_s", "--compile-cpu", "compilation: CPU %g s"},
     {"compile_mem_mib", "--compile-mem", "memory %g MiB"},
+    {"time_factors", "--time-factor", nullptr},
     {"lang", "--lang", nullptr},
     {"sandbox", "--no-sandbox", nullptr},
     {"checker", "the checker", nullptr},
@@ -39,6 +42,9 @@ const record_row record_rows[] = {
 
 json graded_under(const options& o, const std::string& checker_digest, const std::string& tests_digest)
 {
+    json factors = json::object();
+    for (const auto& [lang, factor] : o.time_factors)
+        factors[lang] = factor;
     return json{{"cpu_s", o.cpu_s},
                 {"wall_s", o.wall_s},
                 {"mem_mib", o.mem_mib},
@@ -47,6 +53,7 @@ json graded_under(const options& o, const std::string& checker_digest, const std
                 {"pids", o.pids},
                 {"compile_cpu_s", o.compile_cpu_s},
                 {"compile_mem_mib", o.compile_mem_mib},
+                {"time_factors", factors},
                 {"lang", o.lang.empty() ? json(nullptr) : json(o.lang)},
                 {"sandbox", !o.no_sandbox},
                 {"checker", checker_digest},
@@ -86,6 +93,20 @@ std::string limits_text(const json& record)
             std::snprintf(words, sizeof words, row.limit, it->get<double>());
         text += (text.empty() ? "" : std::string(row.key) == "compile_cpu_s" ? "; " : ", ") + std::string(words);
     }
+    // the time of a language that was given more, as a result of it had
+    auto factors = record.find("time_factors");
+    auto cpu = record.find("cpu_s"), wall = record.find("wall_s");
+    if (factors != record.end() && factors->is_object() && cpu != record.end() && cpu->is_number() &&
+        wall != record.end() && wall->is_number())
+        for (auto it = factors->begin(); it != factors->end(); ++it) {
+            if (!it->is_number())
+                continue;
+            const language* l = language_named(it.key());
+            char words[96];
+            std::snprintf(words, sizeof words, "; %s: CPU %g s, wall %g s", l != nullptr ? l->title : it.key().c_str(),
+                          cpu->get<double>() * it->get<double>(), wall->get<double>() * it->get<double>());
+            text += words;
+        }
     return text;
 }
 

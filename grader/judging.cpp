@@ -119,8 +119,7 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
     r.verdict = v.kind;
     r.points = v.points;
     r.message = v.message;
-    if (v.kind == verdict_kind::runtime_error && !r.stderr_line.empty())
-        r.message += ": " + r.stderr_line;
+    r.checker_message = v.checker_message;
     return true;
 }
 
@@ -137,7 +136,9 @@ bool record_unrun(const grading& g, int k, verdict_kind verdict, const std::stri
     if (read_checker(said, k, checker_message, points) != checker_outcome::judged) {
         r.verdict = verdict_kind::grading_failure;
         r.message = "checker exit code " + std::to_string(said.code) + ": " + trim(said.text);
+        r.checker_message = trim(said.text);
     } else {
+        r.checker_message = checker_message;
         r.verdict = verdict;
         r.message = message;
     }

@@ -13,7 +13,8 @@ struct test_result {
     int points = 0;
     double cpu_s = 0, wall_s = 0;
     long mem_kib = 0;
-    std::string message;
+    std::string message;         // what went wrong, in words
+    std::string checker_message; // the checker's own line
     std::string stderr_line;     // the first line the program wrote to standard error
 };
 

@@ -25,6 +25,17 @@ const language table[] = {
      "sol.py", {"python3"}, "python3", {}},
 };
 
+// Languages contestants may write in that grade does not build: a file of one is a
+// contestant's submission, refused by name rather than passed over in silence.
+const char* const ungraded[] = {".java", ".kt", ".rs", ".go", ".js", ".ts", ".cs", ".rb", ".hs", ".scala",
+                                ".swift", ".php", ".pl", ".lua", ".d", ".f90", ".ml", ".jl", ".dart", ".c++"};
+
+bool ends_with(const std::string& base, const std::string& ext)
+{
+    // in any case: sources from DOS-era machines come as SOL.PAS
+    return base.size() > ext.size() && ::strcasecmp(base.c_str() + base.size() - ext.size(), ext.c_str()) == 0;
+}
+
 } // namespace
 
 const language* language_named(const std::string& name)
@@ -40,10 +51,18 @@ const language* language_of_file(const std::string& path)
     std::string base = path.substr(path.rfind('/') + 1);
     for (const language& l : table)
         for (const std::string& ext : l.extensions)
-            // in any case: sources from DOS-era machines come as SOL.PAS
-            if (base.size() > ext.size() && ::strcasecmp(base.c_str() + base.size() - ext.size(), ext.c_str()) == 0)
+            if (ends_with(base, ext))
                 return &l;
     return nullptr;
+}
+
+std::string ungraded_extension(const std::string& path)
+{
+    std::string base = path.substr(path.rfind('/') + 1);
+    for (const char* ext : ungraded)
+        if (ends_with(base, ext))
+            return base.substr(base.size() - std::string(ext).size());
+    return "";
 }
 
 std::string known_extensions()

@@ -21,6 +21,9 @@ const language* language_named(const std::string& name);
 // The row whose extension the path ends in, or null.
 const language* language_of_file(const std::string& path);
 
+// The extension of a source file in a language grade does not build (".java"), or "".
+std::string ungraded_extension(const std::string& path);
+
 // ".c .cpp ..." and "c, c++, ...", for messages.
 std::string known_extensions();
 std::string known_names();

@@ -76,11 +76,13 @@ void find_parts(const options& opts, grading_owner& own, grading_plan& plan)
         give_up(own, why);
 }
 
-limits limits_of(const options& opts)
+// The limits of each test; a source's language may have more time (--time-factor).
+limits limits_of(const options& opts, const language* lang)
 {
+    double factor = lang != nullptr ? time_factor_of(opts, lang->name) : 1;
     limits lim;
-    lim.cpu_ms = std::llround(opts.cpu_s * 1000);
-    lim.wall_ms = std::llround(opts.wall_s * 1000);
+    lim.cpu_ms = std::llround(opts.cpu_s * factor * 1000);
+    lim.wall_ms = std::llround(opts.wall_s * factor * 1000);
     lim.mem_bytes = static_cast<std::uint64_t>(opts.mem_mib * 1024 * 1024);
     lim.fsize_bytes = static_cast<std::uint64_t>(opts.fsize_mib * 1024 * 1024);
     lim.disk_bytes = static_cast<std::uint64_t>(opts.disk_mib * 1024 * 1024);
@@ -260,16 +262,19 @@ int main(int argc, char** argv)
     opts.tests = found.tests;
     opts.runner = found.runner;
     std::string why;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("grade (duodigit) %s\n", DUODIGIT_VERSION);
-        return 0;
+    // --help and --version wherever they stand among the options
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("grade (duodigit) %s\n", DUODIGIT_VERSION);
+            return 0;
+        }
     }
     if (!parse_options(argc, argv, opts, why)) {
-        std::fprintf(stderr, "grade: %s\n%s", why.c_str(), usage_text);
+        std::fprintf(stderr, "grade: %s\n%s\n", why.c_str(), try_help);
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -278,7 +283,7 @@ int main(int argc, char** argv)
     grading_owner own;
     grading_plan plan;
     find_parts(opts, own, plan);
-    plan.lim = limits_of(opts);
+    plan.lim = limits_of(opts, plan.lang);
     set_up_isolation(opts, own, plan);
     make_folders(opts, own, plan);
     if (plan.lang != nullptr)

@@ -1,5 +1,7 @@
 #include "grader/options.h"
 
+#include "grader/languages.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,31 +13,37 @@ using o = options;
 
 } // namespace
 
-// In the order of --help.
+// In the order of --help, under the heading of each group.
 const option_row option_table[] = {
-    {"--contest", option_value::text, "--contest DIR     every contestant of DIR (a folder or a source file each), N at once", nullptr, nullptr, nullptr, nullptr},
-    {nullptr, option_value::none, "SOURCE is compiled first: .c C, .cpp .cc .cxx C++, .pas Pascal, .py Python 3", nullptr, nullptr, nullptr, nullptr},
-    {"--lang", option_value::text, "--lang NAME       the source's language, whatever its name: c, c++, pascal, python3", nullptr, nullptr, nullptr, &o::lang},
-    {"--compile-cpu", option_value::number, "--compile-cpu SECONDS   CPU time limit of the compiler (default 10)", nullptr, &o::compile_cpu_s, nullptr, nullptr},
-    {"--compile-mem", option_value::number, "--compile-mem MIB       memory limit of the compiler (default 1024)", nullptr, &o::compile_mem_mib, nullptr, nullptr},
-    {"--cpu", option_value::number, "--cpu SECONDS     CPU time limit per test (default 1)", nullptr, &o::cpu_s, nullptr, nullptr},
-    {"--wall", option_value::number, "--wall SECONDS    wall-clock limit per test (default 3)", nullptr, &o::wall_s, nullptr, nullptr},
-    {"--mem", option_value::number, "--mem MIB         memory limit of the whole process tree (default 256)", nullptr, &o::mem_mib, nullptr, nullptr},
-    {"--fsize", option_value::number, "--fsize MIB       output file size limit (default 1)", nullptr, &o::fsize_mib, nullptr, nullptr},
-    {"--disk", option_value::number, "--disk MIB        size of each test's private work folder (default 64)", nullptr, &o::disk_mib, nullptr, nullptr},
-    {"--pids", option_value::whole, "--pids N          processes alive at once (default 64)", nullptr, nullptr, &o::pids, nullptr},
-    {"--first-uid", option_value::whole, "--first-uid UID   the contestant's users are UID plus a slot number (default 60000)", nullptr, nullptr, &o::first_uid, nullptr},
-    {"--out", option_value::text, "--out DIR         folder for PUNCTAJ.TXT and Borderou.rez (default: a new one)", nullptr, nullptr, nullptr, &o::out_dir},
-    {"--append", option_value::none, "--append          add to the report files already in --out", &o::append, nullptr, nullptr, nullptr},
-    {"--no-sandbox", option_value::none, "--no-sandbox      run without bubblewrap: only for a trusted program", &o::no_sandbox, nullptr, nullptr, nullptr},
-    {"--json", option_value::none, "--json            print one JSON document instead of the table", &o::json, nullptr, nullptr, nullptr},
-    {"--checker", option_value::text, "--checker PATH    the checker program (default: the one built with the grader)", nullptr, nullptr, nullptr, &o::checker},
-    {"--tests", option_value::text, "--tests DIR       the test set (default: the bundled one)", nullptr, nullptr, nullptr, &o::tests},
-    {"--version", option_value::none, "--version         print the version", nullptr, nullptr, nullptr, nullptr},
-    {"--jobs", option_value::whole, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"--again", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"--keep", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"--help", option_value::none, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {nullptr, option_value::none, "Single grading:", nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {nullptr, option_value::none, "  SOURCE is compiled first: .c C, .cpp .cc .cxx C++, .pas Pascal, .py Python 3; -- PROGRAM runs as it is", nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"--lang", option_value::text, "--lang NAME       the source's language, whatever its name: c, c++, pascal, python3", nullptr, nullptr, nullptr, &o::lang, nullptr, false},
+    {"--out", option_value::text, "--out DIR         the results folder (default: a new one, named on standard error)", nullptr, nullptr, nullptr, &o::out_dir, nullptr, false},
+    {"--append", option_value::none, "--append          add to the report files already in --out", &o::append, nullptr, nullptr, nullptr, nullptr, false},
+    {"--json", option_value::none, "--json            print one JSON document instead of the table", &o::json, nullptr, nullptr, nullptr, nullptr, false},
+    {"--checker", option_value::text, "--checker PATH    the checker program (default: the one built with the grader)", nullptr, nullptr, nullptr, &o::checker, nullptr, false},
+    {"--tests", option_value::text, "--tests DIR       the test set (default: the bundled one)", nullptr, nullptr, nullptr, &o::tests, nullptr, false},
+    {nullptr, option_value::none, "Contest:", nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"--contest", option_value::text, "--contest DIR     grade every contestant of DIR (a folder or a source file each)", nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"--jobs", option_value::whole, "--jobs N          with --contest: gradings at once, each on a CPU of its own (default: half the CPUs)", nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {"--again", option_value::none, "--again           with --contest: grade again who has a complete result", nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {"--keep", option_value::none, "--keep            with --contest: keep results graded under other options", nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {nullptr, option_value::none, "Limits (per test unless said):", nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"--cpu", option_value::number, "--cpu SECONDS     CPU time of all its processes (default 1)", nullptr, &o::cpu_s, nullptr, nullptr, nullptr, false},
+    {"--wall", option_value::number, "--wall SECONDS    wall clock (default 3)", nullptr, &o::wall_s, nullptr, nullptr, nullptr, false},
+    {"--time-factor", option_value::factor, "--time-factor LANG=F   CPU and wall clock times F for a source in LANG; once per language", nullptr, nullptr, nullptr, nullptr, &o::time_factors, false},
+    {"--mem", option_value::number, "--mem MIB         memory of the whole process tree (default 256)", nullptr, &o::mem_mib, nullptr, nullptr, nullptr, false},
+    {"--fsize", option_value::number, "--fsize MIB       the largest file it may write (default 1)", nullptr, &o::fsize_mib, nullptr, nullptr, nullptr, false},
+    {"--disk", option_value::number, "--disk MIB        size of its private work folder (default 64)", nullptr, &o::disk_mib, nullptr, nullptr, nullptr, false},
+    {"--pids", option_value::whole, "--pids N          processes and threads alive at once (default 64)", nullptr, nullptr, &o::pids, nullptr, nullptr, false},
+    {"--compile-cpu", option_value::number, "--compile-cpu SECONDS   CPU time of the compiler (default 10; wall clock twice that)", nullptr, &o::compile_cpu_s, nullptr, nullptr, nullptr, false},
+    {"--compile-mem", option_value::number, "--compile-mem MIB       memory of the compiler (default 1024)", nullptr, &o::compile_mem_mib, nullptr, nullptr, nullptr, false},
+    {nullptr, option_value::none, "Sandbox:", nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"--no-sandbox", option_value::none, "--no-sandbox      run without bubblewrap: only for a trusted program", &o::no_sandbox, nullptr, nullptr, nullptr, nullptr, false},
+    {"--first-uid", option_value::whole, "--first-uid UID   the contestant's users are UID plus a slot number (default 60000)", nullptr, nullptr, &o::first_uid, nullptr, nullptr, false},
+    {nullptr, option_value::none, "Other:", nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"--help", option_value::none, "--help            print this text", nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"--version", option_value::none, "--version         print the version", nullptr, nullptr, nullptr, nullptr, nullptr, false},
 };
 
 const std::size_t option_count = std::size(option_table);
@@ -49,7 +57,7 @@ std::string usage_from_table()
                        "       grade --contest DIR [--jobs N] [--out OUT] [--again | --keep] [options]\n";
     for (const option_row& row : option_table)
         if (row.help != nullptr)
-            text = text + "  " + row.help + "\n";
+            text = text + (row.name != nullptr ? "  " : "") + row.help + "\n";
     return text;
 }
 
@@ -84,12 +92,39 @@ bool take_value(const option_row& row, const char* v, options& opts, std::string
     }
     if (row.text != nullptr)
         opts.*row.text = v;
+    if (row.factors != nullptr) {
+        std::string word = v;
+        std::size_t eq = word.find('=');
+        double factor = 0;
+        std::string lang = word.substr(0, eq);
+        if (eq == std::string::npos || !positive(word.c_str() + eq + 1, factor)) {
+            why = std::string(row.name) + " takes LANG=F, a language and a positive number, not " + v;
+            return false;
+        }
+        if (language_named(lang) == nullptr) {
+            why = std::string(row.name) + ": unknown language " + lang + " (known: " + known_names() + ")";
+            return false;
+        }
+        auto& given = opts.*row.factors;
+        // once per language: the last one given counts
+        std::erase_if(given, [&](const auto& f) { return f.first == lang; });
+        given.emplace_back(lang, factor);
+    }
     return true;
 }
 
 } // namespace
 
 const char* const usage_text = usage.c_str();
+const char* const try_help = "try 'grade --help'";
+
+double time_factor_of(const options& opts, const std::string& lang)
+{
+    for (const auto& [name, factor] : opts.time_factors)
+        if (name == lang)
+            return factor;
+    return 1;
+}
 
 const option_row* find_option(const std::string& name)
 {
@@ -108,7 +143,7 @@ bool parse_options(int argc, char** argv, options& opts, std::string& why)
             break;
         const option_row* row = find_option(a);
         // a contest's own options and --help, --version are no single grading's
-        bool single = row != nullptr && (row->flag || row->number || row->whole || row->text);
+        bool single = row != nullptr && (row->flag || row->number || row->whole || row->text || row->factors);
         if (single && row->flag != nullptr) {
             opts.*row->flag = true;
             continue;
@@ -121,15 +156,23 @@ bool parse_options(int argc, char** argv, options& opts, std::string& why)
             opts.source = a;
             continue;
         }
-        if (i + 1 >= argc) {
-            why = "unknown option or missing value: " + a;
-            return false;
-        }
-        const char* v = argv[++i];
-        if (!single) {
+        if (row == nullptr) {
             why = "unknown option: " + a;
             return false;
         }
+        if (row->contest_only) {
+            why = a + " needs --contest";
+            return false;
+        }
+        if (!single) {
+            why = a + " stands alone: grade " + a;
+            return false;
+        }
+        if (i + 1 >= argc) {
+            why = a + " takes a value";
+            return false;
+        }
+        const char* v = argv[++i];
         if (!take_value(*row, v, opts, why))
             return false;
     }

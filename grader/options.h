@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct options {
@@ -24,7 +25,12 @@ struct options {
     std::string lang;            // its language, when not the one its extension names
     double compile_cpu_s = 10;
     double compile_mem_mib = 1024;
+    // --time-factor LANG=F: a language's CPU and wall limits times F, as given
+    std::vector<std::pair<std::string, double>> time_factors;
 };
+
+// The factor of lang's (a --lang name) CPU and wall limits: 1 unless given.
+double time_factor_of(const options& opts, const std::string& lang);
 
 // Parses argv into opts; on a mistake returns false and sets why.
 bool parse_options(int argc, char** argv, options& opts, std::string& why);
@@ -35,10 +41,12 @@ enum class option_value {
     number,     // a positive number (seconds, MiB)
     whole,      // a positive whole number
     text,       // a word: a path, a name
+    factor,     // NAME=F: a language and a positive number, once per language
 };
 
 // One row per option of grade (the contest's own, --contest, --jobs and --again,
-// included): it drives the parsing, the contest's pass-through and --help.
+// included), and the headings of --help's groups (no name): it drives the parsing,
+// the contest's pass-through and --help.
 struct option_row {
     const char* name;            // "--cpu"; null for a line of --help that is no option
     option_value value;
@@ -48,6 +56,8 @@ struct option_row {
     double options::*number;
     std::int64_t options::*whole;
     std::string options::*text;
+    std::vector<std::pair<std::string, double>> options::*factors;
+    bool contest_only;           // an option of a contest's alone: --jobs, --again
 };
 
 extern const option_row option_table[];
@@ -57,3 +67,6 @@ extern const std::size_t option_count;
 const option_row* find_option(const std::string& name);
 
 extern const char* const usage_text;
+
+// What follows a mistake on the command line, in place of the whole usage.
+extern const char* const try_help;

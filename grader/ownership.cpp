@@ -1,6 +1,7 @@
 #include "grader/ownership.h"
 
 #include "grader/files.h"
+#include "grader/sheet.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,11 +29,12 @@ bool exists(const std::string& path)
 }
 
 // The names a grading writes in its results folder (see judging and main), the
-// contest's result.json and marker, and write_atomic's temporary names.
+// contest's result.json, sheets and marker, and write_atomic's temporary names.
 bool written_by_grade(const std::string& name)
 {
     if (name == "PUNCTAJ.TXT" || name == "Borderou.rez" || name == "compile.txt" || name == "result.json" ||
-        name == marker_name || name.compare(0, 5, ".tmp-") == 0)
+        name == marker_name || name.compare(0, 5, ".tmp-") == 0 || name == sheet_file(sheet_language::ro) ||
+        name == sheet_file(sheet_language::en))
         return true;
     return name.size() > 7 && name.find_first_not_of("0123456789") == name.size() - 7 &&
            (name.compare(name.size() - 7, 7, ".stdout") == 0 || name.compare(name.size() - 7, 7, ".stderr") == 0);

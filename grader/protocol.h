@@ -59,6 +59,7 @@ struct run_report {
     bool oom = false;                // the memory limit was hit (the group's count)
     bool cpu_over = false;           // stopped at the CPU limit
     bool wall_over = false;          // stopped at the wall limit
+    bool read_stdin = false;         // it read its standard input, which is empty
     int exec_errno = 0;              // the program could not be started
     std::string fault;               // empty: no fault of the sandbox
     std::string out, err;            // the first bytes of its standard output and error
@@ -142,10 +143,10 @@ inline std::string report_line(const run_report& r)
     char head[320];
     std::snprintf(head, sizeof head,
                   "report %s status %d cpu_us %lld wall_us %lld mem_kib %lld oom %d cpu_over %d wall_over %d "
-                  "exec_errno %d fault ",
+                  "read_stdin %d exec_errno %d fault ",
                   r.key.c_str(), r.status, static_cast<long long>(r.cpu_us), static_cast<long long>(r.wall_us),
                   static_cast<long long>(r.mem_kib), r.oom ? 1 : 0, r.cpu_over ? 1 : 0, r.wall_over ? 1 : 0,
-                  r.exec_errno);
+                  r.read_stdin ? 1 : 0, r.exec_errno);
     return head + fault + "\n";
 }
 
@@ -154,11 +155,12 @@ inline bool parse_report(const std::string& line, run_report& r)
 {
     char key[65] = {};
     long long cpu = 0, wall = 0, mem = 0;
-    int oom = 0, cpu_over = 0, wall_over = 0, used = 0;
+    int oom = 0, cpu_over = 0, wall_over = 0, read_stdin = 0, used = 0;
     if (std::sscanf(line.c_str(),
                     "report %64s status %d cpu_us %lld wall_us %lld mem_kib %lld oom %d cpu_over %d wall_over %d "
-                    "exec_errno %d fault %n",
-                    key, &r.status, &cpu, &wall, &mem, &oom, &cpu_over, &wall_over, &r.exec_errno, &used) != 9 ||
+                    "read_stdin %d exec_errno %d fault %n",
+                    key, &r.status, &cpu, &wall, &mem, &oom, &cpu_over, &wall_over, &read_stdin, &r.exec_errno,
+                    &used) != 10 ||
         used == 0)
         return false;
     r.key = key;
@@ -168,6 +170,7 @@ inline bool parse_report(const std::string& line, run_report& r)
     r.oom = oom != 0;
     r.cpu_over = cpu_over != 0;
     r.wall_over = wall_over != 0;
+    r.read_stdin = read_stdin != 0;
     r.fault = line.substr(static_cast<std::size_t>(used));
     if (r.fault == "-")
         r.fault.clear();

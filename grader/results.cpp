@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int shown_lines = 10;     // of the compiler's messages, under the table
-
 // A JSON string of s; what is not UTF-8 becomes '?', so that the document stays valid.
 std::string json_string(const std::string& text)
 {
@@ -36,13 +34,14 @@ std::string json_string(const std::string& text)
 void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const char* limits,
                 const std::string& out, const build_report& build)
 {
-    std::printf("{\n  \"tests\": [\n");
+    std::printf("{\n  \"format\": 1,\n  \"tests\": [\n");
     for (std::size_t i = 0; i < results.size(); ++i) {
         const test_result& r = results[i];
         std::printf("    {\"test\": %d, \"n\": %s, \"verdict\": %s, \"points\": %d, \"cpu_s\": %.3f, "
-                    "\"wall_s\": %.3f, \"mem_kib\": %ld, \"message\": %s, \"stderr\": %s}%s\n",
+                    "\"wall_s\": %.3f, \"mem_kib\": %ld, \"message\": %s, \"checker_message\": %s, \"stderr\": %s}%s\n",
                     r.test, r.n.empty() ? "null" : r.n.c_str(), json_string(verdict_name(r.verdict)).c_str(), r.points, r.cpu_s,
-                    r.wall_s, r.mem_kib, json_string(r.message).c_str(), json_string(r.stderr_line).c_str(), i + 1 < results.size() ? "," : "");
+                    r.wall_s, r.mem_kib, json_string(r.message).c_str(), json_string(r.checker_message).c_str(),
+                    json_string(r.stderr_line).c_str(), i + 1 < results.size() ? "," : "");
     }
     std::printf("  ],\n  \"total\": %d,\n  \"max\": %d,\n  \"isolation\": \"%s\",\n  \"limits\": \"%s\",\n"
                 "  \"out\": %s,\n",
@@ -59,23 +58,20 @@ void print_table(const std::vector<test_result>& results, int total, int max, co
 {
     std::printf("%-4s  %-10s  %-17s  %6s  %6s  %6s  %8s  %s\n", "test", "N", "verdict", "points", "cpu_s", "wall_s",
                 "mem_kib", "message");
-    for (const test_result& r : results)
+    bool unbuilt = build.compiled && !build.ok;
+    for (const test_result& r : results) {
+        if (unbuilt && r.verdict == verdict_kind::compilation_error) {
+            // nothing ran: no times, and the compiler's line once below, not per test
+            std::printf("%-4d  %-10s  %-17s  %6d  %6s  %6s  %8s\n", r.test, r.n.c_str(), verdict_name(r.verdict), r.points,
+                        "-", "-", "-");
+            continue;
+        }
         std::printf("%-4d  %-10s  %-17s  %6d  %6.3f  %6.3f  %8ld  %s\n", r.test, r.n.c_str(), verdict_name(r.verdict),
                     r.points, r.cpu_s, r.wall_s, r.mem_kib, r.message.c_str());
+    }
     std::printf("total %d of %d\n", total, max);
-    if (build.compiled && !build.ok) {
-        // The first lines tell most; the file has all the compiler kept.
-        std::printf("compilation error:\n");
-        std::string text = printable(build.message, build.message.size());
-        std::size_t at = 0;
-        for (int line = 0; line < shown_lines && at < text.size(); ++line) {
-            std::size_t eol = text.find('\n', at);
-            std::string one = text.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
-            std::printf("  %s\n", one.c_str());
-            at = eol == std::string::npos ? text.size() : eol + 1;
-        }
-        if (at < text.size())
-            std::printf("  ... (all of it in %s)\n", build.file.c_str());
+    if (unbuilt) {
+        std::string first = results.empty() ? "" : results.front().message;
+        std::printf("compilation error: %s\n  (all the compiler said is in %s)\n", first.c_str(), build.file.c_str());
     }
 }
-

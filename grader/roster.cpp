@@ -66,34 +66,76 @@ bool usable_name(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
+namespace {
+
+constexpr int deepest = 4;          // folders below a contestant's searched for a misplaced source
+constexpr std::size_t named_most = 3;   // of the files a problem names
+
+// Sources of a known language below the top of folder, shown from it ("src/main.c").
+void sources_below(const std::string& folder, const std::string& shown, int depth, std::vector<std::string>& found)
+{
+    std::vector<std::string> inside;
+    if (depth > deepest || !list_names(folder, inside))
+        return;
+    for (const std::string& entry : inside) {
+        std::string path = folder + "/" + entry, as_shown = shown.empty() ? entry : shown + "/" + entry;
+        if (is_folder(path))
+            sources_below(path, as_shown, depth + 1, found);
+        else if (!shown.empty() && !source_extension(entry).empty() && is_file(path))
+            found.push_back(as_shown);
+    }
+}
+
+std::string first_few(const std::vector<std::string>& files)
+{
+    std::vector<std::string> some(files.begin(), files.begin() + static_cast<long>(std::min(files.size(), named_most)));
+    return joined(some) + (files.size() > named_most ? ", ..." : "");
+}
+
+} // namespace
+
 bool find_contestants(const std::string& dir, std::vector<contestant>& found, std::vector<std::string>& ignored,
                       std::string& why)
 {
     std::vector<std::string> names;
     if (!list_names(dir, names)) {
-        why = "cannot read the contest folder " + dir;
+        struct stat st;
+        why = ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? "not a folder: " + dir
+                                                                     : "cannot read the contest folder " + dir;
         return false;
     }
     // Every source file of each name; "ana/" and "ana.c" side by side are one
     // contestant with two sources, not two contestants.
     std::map<std::string, std::vector<std::string>> sources;    // name -> shown paths
+    std::map<std::string, std::vector<std::string>> other;      // name -> files in languages not graded
     std::map<std::string, std::string> paths;                   // shown path -> full path
+    std::map<std::string, std::string> folders;                 // name -> its folder, when it is one
     for (const std::string& entry : names) {
         std::string path = dir + "/" + entry;
         if (is_folder(path)) {
             std::vector<std::string> inside;
             list_names(path, inside);
             std::vector<std::string>& own = sources[entry];
-            for (const std::string& file : inside)
-                if (!source_extension(file).empty() && is_file(path + "/" + file)) {
+            folders[entry] = path;
+            for (const std::string& file : inside) {
+                if (!is_file(path + "/" + file))
+                    continue;
+                if (!source_extension(file).empty()) {
                     own.push_back(file);
                     paths[entry + "/" + file] = path + "/" + file;
+                } else if (!ungraded_extension(file).empty()) {
+                    other[entry].push_back(file);
                 }
+            }
             for (std::string& file : own)
                 file = entry + "/" + file;
         } else if (std::string ext = source_extension(entry); !ext.empty() && is_file(path)) {
             sources[entry.substr(0, entry.size() - ext.size())].push_back(entry);
             paths[entry] = path;
+        } else if (std::string ext = ungraded_extension(entry); !ext.empty() && is_file(path)) {
+            std::string name = entry.substr(0, entry.size() - ext.size());
+            sources[name];      // a contestant, though there is nothing to grade
+            other[name].push_back(entry);
         } else {
             ignored.push_back(entry);
         }
@@ -103,8 +145,15 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
         contestant c;
         c.name = name;
         std::sort(files.begin(), files.end());
-        if (files.empty()) {
-            c.problem = "no source";
+        if (files.empty() && other.count(name) != 0) {
+            c.problem = std::string(unsupported_language.en) + first_few(other[name]) + std::string(known_ones.en) +
+                        known_extensions() + ")";
+        } else if (files.empty()) {
+            std::vector<std::string> deeper;
+            if (folders.count(name) != 0)
+                sources_below(folders[name], "", 0, deeper);
+            c.problem = deeper.empty() ? std::string(no_source.en)
+                                       : std::string(not_at_top.en) + first_few(deeper) + ")";
         } else if (files.size() > 1) {
             // a folder's own files are named without the folder, as the contestant knows them
             std::vector<std::string> shown = files;
@@ -114,18 +163,33 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
             if (inside)
                 for (std::string& f : shown)
                     f.erase(0, name.size() + 1);
-            c.problem = "several sources: " + joined(shown);
+            c.problem = std::string(several_sources.en) + joined(shown);
         } else {
             c.source = paths[files[0]];
+            c.shown = files[0];
             struct stat st;
             if (::stat(c.source.c_str(), &st) == 0 && st.st_size == 0) {
-                c.problem = "empty source: " + files[0];
+                c.problem = std::string(empty_source.en) + files[0];
                 c.source.clear();
             }
         }
         found.push_back(c);
     }
     return true;
+}
+
+std::string problem_in_romanian(const std::string& problem)
+{
+    std::string text = problem;
+    // the longer first: "no source" begins "no source at the top"
+    for (const problem_words& w : {not_at_top, several_sources, empty_source, unsupported_language, no_source})
+        if (text.compare(0, w.en.size(), w.en) == 0) {
+            text.replace(0, w.en.size(), w.ro);
+            break;
+        }
+    if (std::size_t at = text.find(known_ones.en); at != std::string::npos)
+        text.replace(at, known_ones.en.size(), known_ones.ro);
+    return text;
 }
 
 std::string escaped_name(const std::string& name)

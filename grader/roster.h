@@ -2,12 +2,30 @@
 // a folder with one source file in it or a source file on its own.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The problems of a contestant with nothing to grade, as they begin, in English
+// and in the contestants' language: their sheet says why in both.
+struct problem_words {
+    std::string_view en, ro;
+};
+constexpr problem_words no_source{"no source", "nicio sursă"};
+constexpr problem_words not_at_top{"no source at the top of the folder (found ",
+                                   "nicio sursă în dosarul de sus (găsită "};
+constexpr problem_words several_sources{"several sources: ", "mai multe surse: "};
+constexpr problem_words empty_source{"empty source: ", "sursă goală: "};
+constexpr problem_words unsupported_language{"unsupported language: ", "limbaj neacceptat: "};
+constexpr problem_words known_ones{" (known: ", " (cunoscute: "};
+
+// A problem as the contestant's Romanian sheet says it.
+std::string problem_in_romanian(const std::string& problem);
 
 struct contestant {
     std::string name;       // the bytes of a file name, whatever they are
     std::string source;     // full path of the one source file; "" when there is none
-    std::string problem;    // why there is nothing to grade ("no source", "several sources: ...")
+    std::string shown;      // the source as the contest folder holds it: "ana/sol.c", "mihai.py"
+    std::string problem;    // why there is nothing to grade ("no source", "unsupported language: ...")
 };
 
 // The extension (".cpp") of a source file of a known language, or "".

@@ -1,17 +1,18 @@
 #include "grader/standings.h"
 
+#include "grader/languages.h"
+#include "grader/roster.h"
 #include "grader/verdicts.h"
 
 #include "graded_under.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
 
-using nlohmann::json;
-
-namespace {
+using json = document;
 
 const json* member(const json& j, const char* key)
 {
@@ -33,7 +34,7 @@ double number_of(const json& j, const char* key)
     return m != nullptr && m->is_number() ? m->get<double>() : 0;
 }
 
-long long whole_of(const json& j, const char* key, long long otherwise = 0)
+long long whole_of(const json& j, const char* key, long long otherwise)
 {
     const json* m = member(j, key);
     return m != nullptr && m->is_number_integer() ? m->get<long long>() : otherwise;
@@ -54,6 +55,15 @@ const json* test_entry(const standing& s, int k)
             return &t;
     return nullptr;
 }
+
+bool compile_failed(const standing& s)
+{
+    const json* compile = member(s.result, "compile");
+    const json* ok = compile != nullptr ? member(*compile, "ok") : nullptr;
+    return ok != nullptr && ok->is_boolean() && !ok->get<bool>();
+}
+
+namespace {
 
 std::string dump(const json& j, int indent = -1)
 {
@@ -85,30 +95,57 @@ std::string csv_field(std::string s, bool from_outside)
     return q + "\"";
 }
 
-// The colour family of a verdict on the page.
-const char* verdict_class(const std::string& name)
-{
-    verdict_kind v;
-    return verdict_named(name, v) ? verdict_family(v) : "none";
-}
 
 const char* const page_style = R"(
 body { font: 15px/1.4 system-ui, sans-serif; margin: 1.5em; color: #222; }
 h1 { font-size: 1.5em; margin: 0 0 .2em; }
 header p { margin: .1em 0; color: #444; }
 table { border-collapse: collapse; margin: .5em 0 1.5em; }
-th, td { border: 1px solid #bbb; padding: .2em .5em; text-align: left; vertical-align: top; }
-th { background: #eee; }
-td.num, th.num { text-align: right; }
-#grid td.cell { text-align: center; min-width: 2.2em; }
+th, td { border: 1px solid #bbb; padding: .2em .5em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
+th { background: #eee; white-space: nowrap; }
+td.num, th.num { text-align: right; white-space: nowrap; }
+.scroll { overflow-x: auto; max-width: 100%; }
+#grid td.cell { text-align: center; min-width: 3.2em; white-space: nowrap; line-height: 1.2; }
+#grid td.cell small { display: block; color: #333; }
 #grid td.cell:hover { outline: 2px solid #000; }
+#grid tfoot td { font-size: .85em; text-align: center; background: #f4f4f4; white-space: nowrap; }
 .ok { background: #b9e4bf; } .partial { background: #fff2a8; } .wrong { background: #f7b8b8; }
-.limit { background: #cdbdf0; } .crash { background: #f9c99a; } .compile { background: #c9d3d8; }
-.failure { background: #333; color: #fff; } .none { background: #f4f4f4; }
-.legend span { display: inline-block; padding: .1em .6em; margin-right: .4em; border: 1px solid #bbb; }
-pre { background: #f6f6f6; padding: .5em; white-space: pre-wrap; max-width: 60em; }
+.nooutput { background: #f3c6d6; } .malformed { background: #e9b3e6; }
+.tle { background: #b7cff5; } .wle { background: #a9e3ea; } .mle { background: #cdbdf0; }
+.ole { background: #d8e6a1; } .crash { background: #f9c99a; } .compile { background: #c9d3d8; }
+.failure { background: #333; color: #fff; } .failure small { color: #fff !important; } .none { background: #f4f4f4; }
+.legend { display: flex; flex-wrap: wrap; gap: .3em; padding: 0; list-style: none; }
+.legend li { padding: .1em .5em; border: 1px solid #bbb; }
+pre { background: #f6f6f6; padding: .5em; white-space: pre-wrap; overflow-wrap: anywhere; max-width: 60em; }
 details { margin: .3em 0; } summary { cursor: pointer; }
+details:target > summary { background: #ffe9a8; }
+/* A contestant linked from the ranking shows its details, without a script. */
+details:target::details-content { content-visibility: visible; display: block; }
 .note { color: #a00; }
+#totals svg { width: 100%; height: auto; }
+/* Narrow screens: the ranking folds to the width, only the grid scrolls. */
+@media (max-width: 40em) {
+  body { margin: .5em; }
+  #ranking { width: 100%; }
+  #ranking th, #ranking td { overflow-wrap: anywhere; white-space: normal; font-size: .9em; padding: .2em .3em; }
+  #ranking td.num, #ranking th.num { overflow-wrap: normal; white-space: nowrap; }
+}
+@media print {
+  body { margin: 0; font-size: 9pt; color: #000; }
+  a { color: inherit; text-decoration: none; }
+  header p { color: #000; }
+  .scroll { overflow: visible; }
+  table { width: 100%; }
+  th, td { padding: .1em .25em; }
+  #grid td.cell { min-width: 0; }
+  h2 { break-after: avoid; }
+  tr, #totals { break-inside: avoid; }
+  details { break-inside: auto; }
+  details::details-content { content-visibility: visible; display: block; }
+  summary { list-style: none; font-weight: bold; }
+  .ok, .partial, .wrong, .nooutput, .malformed, .tle, .wle, .mle, .ole, .crash, .compile, .none {
+    print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+}
 )";
 
 std::string points_text(const standing& s)
@@ -116,11 +153,17 @@ std::string points_text(const standing& s)
     return std::to_string(s.total);
 }
 
+std::string n_of(const json& t)
+{
+    const json* n = member(t, "n");
+    return n == nullptr || n->is_null() ? "" : n->is_string() ? n->get<std::string>() : dump(*n);
+}
+
 std::string hover_text(const json& t)
 {
-    std::string v = text_of(t, "verdict");
+    std::string v = text_of(t, "verdict"), message = text_of(t, "message");
     return v + ", CPU " + format("%.3f", number_of(t, "cpu_s")) + " s, memory " +
-           std::to_string(whole_of(t, "mem_kib")) + " KiB";
+           std::to_string(whole_of(t, "mem_kib")) + " KiB" + (message.empty() ? "" : ": " + message);
 }
 
 std::string histogram(const std::vector<standing>& ranked, int max)
@@ -133,10 +176,11 @@ std::string histogram(const std::vector<standing>& ranked, int max)
         ++count[static_cast<std::size_t>(std::clamp(s.total / step, 0, bars - 1))];
     int highest = std::max(1, *std::max_element(count.begin(), count.end()));
     const int bar_w = 48, gap = 8, left = 30, top = 20, height = 160;
-    int width = left + bars * (bar_w + gap) + 10;
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"" + std::to_string(width) +
-                      "\" height=\"" + std::to_string(top + height + 40) +
-                      "\" aria-label=\"number of contestants per total\">\n";
+    int width = left + bars * (bar_w + gap) + 10, full_height = top + height + 40;
+    // drawn in its own units, so that it shrinks to a narrow screen whole
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " + std::to_string(width) +
+                      " " + std::to_string(full_height) + "\" style=\"max-width: " + std::to_string(width) +
+                      "px\" aria-label=\"number of contestants per total\">\n";
     svg += "<line x1=\"" + std::to_string(left - 4) + "\" y1=\"" + std::to_string(top + height) + "\" x2=\"" +
            std::to_string(width - 6) + "\" y2=\"" + std::to_string(top + height) + "\" stroke=\"#555\"/>\n";
     for (int b = 0; b < bars; ++b) {
@@ -145,9 +189,9 @@ std::string histogram(const std::vector<standing>& ranked, int max)
         int low = b * step, high = std::min(max, low + step - 1);
         std::string label = low >= high || b == bars - 1 ? std::to_string(low) : std::to_string(low) + "-" +
                                                                                   std::to_string(high);
-        svg += "<g><title>" + label + ": " + std::to_string(n) + "</title><rect x=\"" + std::to_string(x) +
-               "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(bar_w) + "\" height=\"" +
-               std::to_string(h) + "\" fill=\"#4a7fb5\"/>";
+        svg += "<g class=\"bar\" data-total=\"" + label + "\"><title>" + label + ": " + std::to_string(n) +
+               "</title><rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+               std::to_string(bar_w) + "\" height=\"" + std::to_string(h) + "\" fill=\"#4a7fb5\"/>";
         svg += "<text x=\"" + std::to_string(x + bar_w / 2) + "\" y=\"" + std::to_string(y - 4) +
                "\" text-anchor=\"middle\" font-size=\"12\">" + std::to_string(n) + "</text>";
         svg += "<text x=\"" + std::to_string(x + bar_w / 2) + "\" y=\"" + std::to_string(top + height + 16) +
@@ -158,15 +202,31 @@ std::string histogram(const std::vector<standing>& ranked, int max)
     return svg;
 }
 
+
 std::string state_text(const standing& s)
 {
     if (s.kind == standing_kind::problem)
         return s.note;
     if (s.kind == standing_kind::failed)
         return "grading failure: " + s.note;
-    const json* compile = member(s.result, "compile");
-    const json* ok = compile != nullptr ? member(*compile, "ok") : nullptr;
-    return ok != nullptr && ok->is_boolean() && !ok->get<bool>() ? verdict_name(verdict_kind::compilation_error) : "";
+    if (s.kind == standing_kind::pending)
+        return "not graded";
+    return compile_failed(s) ? verdict_name(verdict_kind::compilation_error) : "";
+}
+
+// "ana/sol.c (C)"
+std::string source_text(const standing& s)
+{
+    return s.source + (s.language.empty() ? "" : " (" + s.language + ")");
+}
+
+std::string test_message(const json& t)
+{
+    std::string v = text_of(t, "verdict"), message = text_of(t, "message"), err = text_of(t, "stderr");
+    // a run-time error's message already ends with what standard error said
+    if (!err.empty() && v != "run-time error")
+        message += (message.empty() ? "" : "; ") + std::string("stderr: ") + err;
+    return message;
 }
 
 // The limits a graded result was graded under, in words, from its own record.
@@ -210,39 +270,71 @@ std::string graded_span(const std::vector<standing>& ranked)
 
 std::string details(const standing& s, std::size_t index, bool mixed_limits)
 {
-    std::string h = "<details id=\"c" + std::to_string(index) + "\"><summary>" + std::to_string(s.rank) + ". " +
+    std::string h = "<details id=\"c" + std::to_string(index) + "\"><summary>" + (s.rank > 0 ? rank_text(s) + ". " : "") +
                     html_text(s.name) + ": " + points_text(s) + " points</summary>\n";
+    std::string sheet = s.sheet ? " <a href=\"" + sheet_link(s.name) + "\">Contestant's sheet</a> (<a href=\"" +
+                                      sheet_link(s.name, "index.en.html") + "\">English</a>)"
+                                : "";
+    if (!s.source.empty() || s.sheet)
+        h += "<p>" + (s.source.empty() ? sheet.substr(1) : "Source: " + html_text(source_text(s)) + "." + sheet) +
+             "</p>\n";
     if (s.kind != standing_kind::graded)
         return h + "<p class=\"note\">" + html_text(state_text(s)) + "</p>\n</details>\n";
     if (mixed_limits)
         h += "<p class=\"limits\">Limits per test of this result: " + html_text(limits_of(s)) + "</p>\n";
     const json* compile = member(s.result, "compile");
     if (compile != nullptr && compile->is_object()) {
-        const json* ok = member(*compile, "ok");
-        bool fine = ok != nullptr && ok->is_boolean() && ok->get<bool>();
+        bool fine = !compile_failed(s);
         std::string message = text_of(*compile, "message");
         h += std::string("<p>Compilation: ") + (fine ? "done" : "<span class=\"note\">failed</span>") +
              (message.empty() ? ", no messages" : "") + ".</p>\n";
         if (!message.empty())
             h += "<pre>" + html_text(message) + "</pre>\n";
     }
-    h += "<table><thead><tr><th>test</th><th>N</th><th>verdict</th><th class=\"num\">points</th>"
+    if (compile_failed(s))
+        return h + "<p>No test ran: every test is CE compilation error, 0 points.</p>\n</details>\n";
+    h += "<div class=\"scroll\"><table><thead><tr><th>test</th><th>N</th><th>verdict</th><th class=\"num\">points</th>"
          "<th class=\"num\">CPU s</th><th class=\"num\">wall s</th><th class=\"num\">memory KiB</th>"
          "<th>message</th></tr></thead><tbody>\n";
     for (const json& t : tests_of(s)) {
-        std::string v = text_of(t, "verdict"), message = text_of(t, "message"), err = text_of(t, "stderr");
-        const json* n = member(t, "n");
-        std::string n_text = n == nullptr || n->is_null() ? "" : n->is_string() ? n->get<std::string>() : dump(*n);
-        if (!err.empty())
-            message += (message.empty() ? "" : "; ") + std::string("stderr: ") + err;
+        std::string v = text_of(t, "verdict");
+        verdict_look look = look_of(v);
         h += "<tr><td class=\"num\">" + std::to_string(whole_of(t, "test")) + "</td><td class=\"num\">" +
-             html_text(n_text) + "</td><td class=\"" + verdict_class(v) + "\">" + html_text(v) +
+             html_text(n_of(t)) + "</td><td class=\"" + look.css + "\">" + look.code + " " + html_text(v) +
              "</td><td class=\"num\">" + std::to_string(whole_of(t, "points")) + "</td><td class=\"num\">" +
              format("%.3f", number_of(t, "cpu_s")) + "</td><td class=\"num\">" +
              format("%.3f", number_of(t, "wall_s")) + "</td><td class=\"num\">" +
-             std::to_string(whole_of(t, "mem_kib")) + "</td><td>" + html_text(message) + "</td></tr>\n";
+             std::to_string(whole_of(t, "mem_kib")) + "</td><td>" + html_text(test_message(t)) + "</td></tr>\n";
     }
-    return h + "</tbody></table>\n</details>\n";
+    return h + "</tbody></table></div>\n</details>\n";
+}
+
+// The grid's foot: per test how many got each score, and the slowest accepted
+// run, which the jury sets the time limit from.
+std::string grid_foot(const std::vector<standing>& ranked, const contest_info& info)
+{
+    std::string counts = "<tr><td>10 / 5 / 0</td>", slowest = "<tr><td>slowest AC, CPU s</td>";
+    for (int k : info.tests) {
+        int got[3] = {0, 0, 0};
+        double most = -1;
+        for (const standing& s : ranked) {
+            if (s.kind == standing_kind::problem) {
+                ++got[2];
+                continue;
+            }
+            const json* t = s.kind == standing_kind::graded ? test_entry(s, k) : nullptr;
+            if (t == nullptr)
+                continue;
+            long long p = whole_of(*t, "points");
+            ++got[p >= 10 ? 0 : p > 0 ? 1 : 2];
+            if (text_of(*t, "verdict") == "accepted")
+                most = std::max(most, number_of(*t, "cpu_s"));
+        }
+        counts += "<td>" + std::to_string(got[0]) + " / " + std::to_string(got[1]) + " / " +
+                  std::to_string(got[2]) + "</td>";
+        slowest += "<td>" + (most < 0 ? std::string("-") : format("%.3f", most)) + "</td>";
+    }
+    return "<tfoot>\n" + counts + "<td></td></tr>\n" + slowest + "<td></td></tr>\n</tfoot>\n";
 }
 
 } // namespace
@@ -267,26 +359,57 @@ bool read_result(const std::string& text, standing& s)
     return true;
 }
 
+bool ranked_at_all(const standing& s)
+{
+    return s.kind == standing_kind::graded || s.kind == standing_kind::problem;
+}
+
 void rank_standings(std::vector<standing>& all)
 {
+    // Those with no result (a grading that failed, or that never ran) come last,
+    // unranked: a 0 of theirs is no score.
     std::stable_sort(all.begin(), all.end(), [](const standing& a, const standing& b) {
+        if (ranked_at_all(a) != ranked_at_all(b))
+            return ranked_at_all(a);
         return a.total != b.total ? a.total > b.total : a.name < b.name;
     });
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i].rank = i > 0 && all[i].total == all[i - 1].total ? all[i - 1].rank : static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!ranked_at_all(all[i]))
+            all[i].rank = 0;
+        else
+            all[i].rank = i > 0 && all[i].total == all[i - 1].total ? all[i - 1].rank : static_cast<int>(i) + 1;
+    }
+}
+
+std::string rank_text(const standing& s)
+{
+    return s.rank > 0 ? std::to_string(s.rank) : "";
+}
+
+const char* status_of(const standing& s)
+{
+    switch (s.kind) {
+    case standing_kind::graded: return compile_failed(s) ? "compilation error" : "graded";
+    case standing_kind::problem:
+        return s.note.compare(0, unsupported_language.en.size(), unsupported_language.en) == 0 ? "unsupported language"
+                                                                                          : "no source";
+    case standing_kind::failed: return "grading failure";
+    case standing_kind::pending: return "not graded";
+    }
+    return "";
 }
 
 std::string ranking_csv(const std::vector<standing>& ranked, const std::vector<int>& tests)
 {
     const char* const end = "\r\n";
-    std::string csv = "rank,contestant,total";
+    std::string csv = "rank,contestant,total,status";
     for (int k : tests) {
         csv.push_back(',');
         csv += std::to_string(k);
     }
     csv += end;
     for (const standing& s : ranked) {
-        csv += std::to_string(s.rank) + "," + csv_field(s.name, true) + "," + std::to_string(s.total);
+        csv += rank_text(s) + "," + csv_field(s.name, true) + "," + std::to_string(s.total) + "," + status_of(s);
         for (int k : tests) {
             csv += ",";
             if (s.kind == standing_kind::problem)
@@ -374,10 +497,62 @@ std::string html_text(const std::string& s)
     return h;
 }
 
+verdict_look look_of(const std::string& verdict)
+{
+    verdict_kind v;
+    if (!verdict_named(verdict, v))
+        return {"", "?", "none", ""};
+    return {verdict_name(v), verdict_code(v), verdict_family(v), verdict_words_ro(v)};
+}
+std::string sheet_link(const std::string& name, const char* file)
+{
+    // every byte but the unreserved ones as %XX: a name is never markup nor a path
+    std::string link;
+    for (unsigned char ch : name) {
+        if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+            link += static_cast<char>(ch);
+        } else {
+            char esc[4];
+            std::snprintf(esc, sizeof esc, "%%%02X", ch);
+            link += esc;
+        }
+    }
+    return link + "/" + file;
+}
+
+std::string loss_note(const standing& s, int max)
+{
+    if (s.kind != standing_kind::graded || compile_failed(s))
+        return state_text(s);
+    if (s.total >= max)
+        return "";
+    for (const json& t : tests_of(s)) {
+        std::string v = text_of(t, "verdict");
+        if (v != "accepted")
+            return "test " + std::to_string(whole_of(t, "test")) + ": " + look_of(v).code + " " + v;
+    }
+    return "";
+}
+
+double time_factor(const limit_values& lim, const std::string& language)
+{
+    for (const auto& [name, factor] : lim.time_factors)
+        if (name == language)
+            return factor;
+    return 1;
+}
+
+std::string graded_time(const standing& s, const contest_info& info)
+{
+    std::string t = text_of(s.result, graded_at_key);
+    return shown_time(t.empty() ? info.ended : t);
+}
+
 std::string contest_page(const std::vector<standing>& ranked, const contest_info& info)
 {
     std::string title = html_text(info.task) + ": contest results";
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                     // nothing from outside, and no script at all, whatever a name holds
                     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
                     "style-src 'unsafe-inline'\">\n<title>" + title + "</title>\n<style>" + page_style +
@@ -401,28 +576,29 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
         h += "<p class=\"note\" id=\"kept\">" + html_text(info.kept) + "</p>\n";
     h += "</header>\n";
 
-    h += "<h2>Ranking</h2>\n<table id=\"ranking\"><thead><tr><th class=\"num\">rank</th><th>contestant</th>"
-         "<th class=\"num\">total</th><th>note</th></tr></thead><tbody>\n";
+    h += "<h2>Ranking</h2>\n<div class=\"scroll\"><table id=\"ranking\"><thead><tr><th class=\"num\">rank</th>"
+         "<th>contestant</th><th class=\"num\">total</th><th>source</th><th>note</th></tr></thead>"
+         "<tbody>\n";
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         const standing& s = ranked[i];
-        std::string note = state_text(s);
+        std::string note = loss_note(s, info.max);
         if (mixed && s.kind == standing_kind::graded)
             note += (note.empty() ? "" : "; ") + std::string("limits: ") + limits_of(s);
-        h += "<tr><td class=\"num rank\">" + std::to_string(s.rank) + "</td><td class=\"name\"><a href=\"#c" +
+        h += "<tr><td class=\"num rank\">" + rank_text(s) + "</td><td class=\"name\"><a href=\"#c" +
              std::to_string(i) + "\">" + html_text(s.name) + "</a></td><td class=\"num total\">" + points_text(s) +
-             "</td><td class=\"note\">" + html_text(note) + "</td></tr>\n";
+             "</td><td class=\"source\">" + html_text(source_text(s)) + "</td><td class=\"note\">" + html_text(note) +
+             "</td></tr>\n";
     }
-    h += "</tbody></table>\n";
+    h += "</tbody></table></div>\n";
 
-    h += "<h2>Tests</h2>\n<p class=\"legend\">";
-    for (const char* kind : {"ok:accepted", "partial:partial", "wrong:wrong or no output", "limit:limit",
-                             "crash:run-time error", "compile:compilation error", "failure:grading failure",
-                             "none:not graded"}) {
-        std::string k = kind;
-        std::size_t colon = k.find(':');
-        h += "<span class=\"" + k.substr(0, colon) + "\">" + k.substr(colon + 1) + "</span>";
+    h += "<h2>Tests</h2>\n<p>Each cell: the points and the verdict, the CPU time in seconds below.</p>\n"
+         "<ul class=\"legend\">";
+    for (std::size_t i = 0; i < verdict_count; ++i) {
+        verdict_kind v = static_cast<verdict_kind>(i);
+        h += std::string("<li class=\"") + verdict_family(v) + "\">" + verdict_code(v) + " " + verdict_name(v) + "</li>";
     }
-    h += "</p>\n<table id=\"grid\"><thead><tr><th>contestant</th>";
+    h += "<li class=\"none\">- not graded</li></ul>\n<div class=\"scroll\"><table id=\"grid\"><thead><tr>"
+         "<th>contestant</th>";
     for (int k : info.tests)
         h += "<th class=\"num\">" + std::to_string(k) + "</th>";
     h += "<th class=\"num\">total</th></tr></thead><tbody>\n";
@@ -433,18 +609,21 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
             if (t == nullptr) {
                 std::string why = s.kind == standing_kind::graded ? "not graded" : state_text(s);
                 h += "<td class=\"cell none\" title=\"" + html_text(why) + "\">" +
-                     (s.kind == standing_kind::problem ? "0" : "") + "</td>";
+                     (s.kind == standing_kind::problem ? "0 -" : "-") + "</td>";
             } else {
                 std::string v = text_of(*t, "verdict");
-                h += std::string("<td class=\"cell ") + verdict_class(v) + "\" title=\"" + html_text(hover_text(*t)) +
-                     "\">" + std::to_string(whole_of(*t, "points")) + "</td>";
+                verdict_look look = look_of(v);
+                // nothing ran after a compilation error: no time to show
+                std::string cpu = v == "compilation error" ? "-" : format("%.3f", number_of(*t, "cpu_s"));
+                h += std::string("<td class=\"cell ") + look.css + "\" title=\"" + html_text(hover_text(*t)) + "\">" +
+                     std::to_string(whole_of(*t, "points")) + " " + look.code + "<small>" + cpu + "</small></td>";
             }
         }
         h += "<td class=\"num\">" + points_text(s) + "</td></tr>\n";
     }
-    h += "</tbody></table>\n";
+    h += "</tbody>\n" + grid_foot(ranked, info) + "</table></div>\n";
 
-    h += "<h2>Totals</h2>\n" + histogram(ranked, std::max(1, info.max));
+    h += "<section id=\"totals\"><h2>Totals</h2>\n" + histogram(ranked, std::max(1, info.max)) + "</section>\n";
     h += "<h2>Details</h2>\n";
     for (std::size_t i = 0; i < ranked.size(); ++i)
         h += details(ranked[i], i, mixed);
@@ -453,26 +632,42 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
 
 std::string contest_json(const std::vector<standing>& ranked, const contest_info& info, const std::string& out)
 {
+    // Every key always there, null where there is nothing, in this order.
     json doc = json::object();
+    doc["format"] = 1;
+    doc["task"] = info.task;
+    doc["started"] = info.started;
+    doc["ended"] = info.ended;
+    const limit_values& l = info.lim;
+    json factors = json::object();
+    for (const auto& [name, factor] : l.time_factors)
+        factors[name] = factor;
+    doc["limit_values"] = {{"cpu_s", l.cpu_s}, {"wall_s", l.wall_s}, {"mem_mib", l.mem_mib},
+                           {"fsize_mib", l.fsize_mib}, {"disk_mib", l.disk_mib}, {"pids", l.pids},
+                           {"compile_cpu_s", l.compile_cpu_s}, {"compile_mem_mib", l.compile_mem_mib},
+                           {"time_factors", factors}};
+    doc["max"] = info.max;
+    // as a single grading says them
+    doc["isolation"] = field_of_all(ranked, "isolation");
+    doc["limits"] = field_of_all(ranked, "limits");
+    doc["out"] = out;
     json list = json::array();
     for (const standing& s : ranked) {
         json c = json::object();
         c["name"] = s.name;
-        c["rank"] = s.rank;
+        c["rank"] = s.rank > 0 ? json(s.rank) : json(nullptr);
         c["total"] = s.total;
+        c["status"] = status_of(s);
+        c["language"] = s.language.empty() ? json(nullptr) : json(s.language);
+        c["source"] = s.source.empty() ? json(nullptr) : json(s.source);
+        std::string note = loss_note(s, info.max);
+        c["note"] = note.empty() ? json(nullptr) : json(note);
+        c["error"] = s.kind == standing_kind::graded ? json(nullptr) : json(state_text(s));
         const json* compile = member(s.result, "compile");
         c["compile"] = compile != nullptr ? *compile : json(nullptr);
         c["tests"] = tests_of(s);
-        if (s.kind != standing_kind::graded)
-            c["error"] = state_text(s);
         list.push_back(std::move(c));
     }
     doc["contestants"] = std::move(list);
-    doc["max"] = info.max;
-    // as a single grading says them
-    doc["isolation"] = field_of_all(ranked, "isolation");
-    if (std::string limits = field_of_all(ranked, "limits"); !limits.empty())
-        doc["limits"] = limits;
-    doc["out"] = out;
     return dump(doc, 2) + "\n";
 }

@@ -192,6 +192,7 @@ run_report finish_run(const serving& sv, test_place& p, test_run& t)
         while (take(t.streams[i], i == 0 ? r.out : r.err) > 0) {
         }
     }
+    r.read_stdin = input_read(p);
     close_pipes(p);
     measure(sv, p.group, t);
     std::string output, out_path = t.dir + "/duodigit.out";

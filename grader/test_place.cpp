@@ -6,16 +6,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void close_pipes(test_place& p)
 {
-    for (int* fd : {&p.out[0], &p.out[1], &p.err[0], &p.err[1]})
+    for (int* fd : {&p.out[0], &p.out[1], &p.err[0], &p.err[1], &p.input})
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
         }
+}
+
+bool input_read(const test_place& p)
+{
+    struct stat st;
+    return p.input >= 0 && ::fstat(p.input, &st) == 0 && (st.st_atim.tv_sec != 0 || st.st_atim.tv_nsec != 0);
 }
 
 // The contestant's start in dir, its standard output and error on new pipes; false
@@ -39,6 +47,17 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     }
     give_fd(setup, p.out[1], 1);
     give_fd(setup, p.err[1], 2);
+    // Standard input is empty, as /dev/null would be, but a read of it sets its
+    // access time, so that a program that waits for its input there can be told so.
+    p.input = ::memfd_create("stdin", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    timespec never[2] = {{0, 0}, {0, 0}};
+    if (p.input >= 0 && (::fcntl(p.input, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0 ||
+                         ::futimens(p.input, never) != 0)) {
+        ::close(p.input);
+        p.input = -1;
+    }
+    if (p.input >= 0)
+        give_fd(setup, p.input, 0);
     return true;
 }
 

@@ -21,11 +21,15 @@ struct test_place {
     held_child contestant;
     int out[2] = {-1, -1};       // its standard output and error: pipes we read
     int err[2] = {-1, -1};
+    int input = -1;              // its standard input: empty, read-only, its access time telling a read
     std::string fault;           // why the place could not be made or cleared
 };
 
-// Closes every pipe end of the place still open.
+// Closes every pipe end of the place still open, and its standard input.
 void close_pipes(test_place& p);
+
+// Whether the program read its standard input.
+bool input_read(const test_place& p);
 
 // The contestant's start in dir, its standard output and error on new pipes; false
 // (with the place's fault) when the pipes cannot be had. Without dir, the child is

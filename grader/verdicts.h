@@ -24,6 +24,13 @@ const char* verdict_name(verdict_kind v);
 // The verdict a name stands for; false when it names none.
 bool verdict_named(const std::string& name, verdict_kind& v);
 
-// Its colour family on the contest page: "ok", "partial", "wrong", "limit", "crash",
-// "compile" or "failure".
+constexpr std::size_t verdict_count = static_cast<std::size_t>(verdict_kind::grading_failure) + 1;
+
+// Its code on the contest page, which says it without colour: "AC", "TLE", ...
+const char* verdict_code(verdict_kind v);
+
+// Its colour on the contest page, a class of its own for each limit: "ok", "tle", ...
 const char* verdict_family(verdict_kind v);
+
+// In the contestants' language, for their sheet: "limită de timp depășită".
+const char* verdict_words_ro(verdict_kind v);

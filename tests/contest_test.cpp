@@ -2,6 +2,7 @@
 // in four languages, graded three at a time; resuming after Ctrl-C; the page in a
 // real browser.
 #include "harness.h"
+#include "grader/standings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,16 +29,16 @@ const std::string grade = GRADE_BIN, contest = CONTEST_DIR;
 const std::string wall = "--wall", wall_s = "10";
 
 const std::string expected_csv =
-    "rank,contestant,total,0,1,2,3,4,5,6,7,8,9\r\n"
-    "1,Bogdan Ionescu,100,10,10,10,10,10,10,10,10,10,10\r\n"
-    "1,ana,100,10,10,10,10,10,10,10,10,10,10\r\n"
-    "1,\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu,100,10,10,10,10,10,10,10,10,10,10\r\n"
-    "4,slow,90,10,10,10,10,10,0,10,10,10,10\r\n"
-    "5,mihai,70,5,5,5,5,5,10,10,10,10,5\r\n"
-    "6,\"<i>Dan & \"\"Co\"\"\",0,0,0,0,0,0,0,0,0,0,0\r\n"
-    "6,crash,0,0,0,0,0,0,0,0,0,0,0\r\n"
-    "6,nobody,0,0,0,0,0,0,0,0,0,0,0\r\n"
-    "6,twice,0,0,0,0,0,0,0,0,0,0,0\r\n";
+    "rank,contestant,total,status,0,1,2,3,4,5,6,7,8,9\r\n"
+    "1,Bogdan Ionescu,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
+    "1,ana,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
+    "1,\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
+    "4,slow,90,graded,10,10,10,10,10,0,10,10,10,10\r\n"
+    "5,mihai,70,graded,5,5,5,5,5,10,10,10,10,5\r\n"
+    "6,\"<i>Dan & \"\"Co\"\"\",0,compilation error,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,crash,0,graded,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,nobody,0,no source,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,twice,0,no source,0,0,0,0,0,0,0,0,0,0\r\n";
 
 // Contestants with a source, and where it lies in the fixture.
 const std::map<std::string, std::string> sources = {
@@ -85,6 +86,15 @@ run_result contest_run(const std::string& cwd, const run_options& o, const std::
     return r;
 }
 
+// A JSON object's keys, in the document's order.
+std::vector<std::string> keys_of(const nlohmann::ordered_json& j)
+{
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); j.is_object() && it != j.end(); ++it)
+        keys.push_back(it.key());
+    return keys;
+}
+
 run_result grade_contest(const temp_dir& dir, const std::string& out, std::vector<std::string> more = {})
 {
     run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", out, wall, wall_s}};
@@ -112,12 +122,38 @@ TEST(Contest, FixtureGradedThreeAtATime)
     EXPECT_EQ(first_verdict["mihai"], "partial");
     EXPECT_EQ(doc["contestants"].size(), 9u);
 
-    // one folder per contestant with a source, and the contest's two files
-    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "ranking.csv"};
+    // every key always there, in one order, whoever the contestant
+    nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out, nullptr, false);
+    EXPECT_EQ(keys_of(ordered), (std::vector<std::string>{"format", "task", "started", "ended", "limit_values", "max",
+                                                          "isolation", "limits", "out", "contestants"}));
+    EXPECT_EQ(ordered["format"], 1);
+    EXPECT_EQ(ordered["limit_values"]["cpu_s"], 1);
+    EXPECT_EQ(ordered["limit_values"]["wall_s"], 10);
+    const std::vector<std::string> contestant_keys = {"name", "rank", "total", "status", "language", "source",
+                                                      "note", "error", "compile", "tests"};
+    std::vector<std::string> test_keys;
+    for (const auto& c : ordered["contestants"]) {
+        SCOPED_TRACE(c["name"].dump());
+        EXPECT_EQ(keys_of(c), contestant_keys);
+        for (const auto& t : c["tests"]) {
+            if (test_keys.empty())
+                test_keys = keys_of(t);
+            EXPECT_EQ(keys_of(t), test_keys);
+        }
+    }
+    EXPECT_EQ(test_keys, (std::vector<std::string>{"test", "n", "verdict", "points", "cpu_s", "wall_s", "mem_kib",
+                                                   "message", "checker_message", "stderr"}));
+
+    // one folder per contestant, and the contest's two files; who had nothing to
+    // grade has a folder for the sheets alone
+    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "ranking.csv", "nobody", "twice"};
     for (const auto& [name, source] : sources)
         expected_entries.push_back(name);
     std::sort(expected_entries.begin(), expected_entries.end());
     EXPECT_EQ(folder_entries(out), expected_entries);
+    for (const char* name : {"nobody", "twice"})
+        EXPECT_EQ(folder_entries(out + "/" + name),
+                  (std::vector<std::string>{".duodigit-results", "index.en.html", "index.html"}));
 
     // each folder holds what a single grading of the source writes, and its JSON
     for (const auto& [name, source] : sources) {
@@ -126,7 +162,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
         run_result single = run_in(alone.path, grade, {.args = {"--json", "--out", alone / "r", wall, wall_s, contest + "/" + source}});
         ASSERT_EQ(single.code, 0) << single.err;
         std::vector<std::string> files = folder_entries(alone / "r");
-        files.insert(files.end(), {"result.json", ".duodigit-results"});
+        files.insert(files.end(), {"result.json", ".duodigit-results", "index.html", "index.en.html"});
         std::sort(files.begin(), files.end());
         EXPECT_EQ(folder_entries(out + "/" + name), files);
         for (const std::string& f : folder_entries(alone / "r")) {
@@ -134,9 +170,16 @@ TEST(Contest, FixtureGradedThreeAtATime)
             EXPECT_TRUE(same_bytes(without_compile_time(read_file(alone / "r/" + f)),
                                    without_compile_time(read_file(out + "/" + name + "/" + f))));
         }
-        nlohmann::json result = nlohmann::json::parse(read_file(out + "/" + name + "/result.json"), nullptr, false);
-        nlohmann::json expected = nlohmann::json::parse(single.out, nullptr, false);
+        nlohmann::ordered_json result =
+            nlohmann::ordered_json::parse(read_file(out + "/" + name + "/result.json"), nullptr, false);
+        nlohmann::ordered_json expected = nlohmann::ordered_json::parse(single.out, nullptr, false);
         ASSERT_TRUE(result.is_object());
+        // result.json is --json's document, key for key in its order, then what the
+        // contest records of it
+        std::vector<std::string> keys = keys_of(expected);
+        keys.insert(keys.end(), {"graded_under", "graded_at", "source_digest"});
+        EXPECT_EQ(keys_of(result), keys);
+        EXPECT_EQ(keys_of(result["tests"][0]), keys_of(expected["tests"][0]));
         EXPECT_EQ(result["total"], expected["total"]);
         for (std::size_t k = 0; k < expected["tests"].size(); ++k)
             EXPECT_EQ(result["tests"][k]["verdict"], expected["tests"][k]["verdict"]);
@@ -181,9 +224,14 @@ void resume_after_sigint(bool whole_group)
     auto before = finished_results(out);
     ASSERT_GE(before.size(), 2u);
     ASSERT_LT(before.size(), sources.size()) << "the grading ended before it could be stopped";
-    // ranking.csv holds what was finished: the header and a row each
+    // ranking.csv holds everyone: who was not graded yet unranked, said so
     std::string partial = read_file(out + "/ranking.csv");
-    EXPECT_EQ(std::count(partial.begin(), partial.end(), '\n'), static_cast<long>(before.size() + 1 + 2)) << partial;
+    EXPECT_EQ(std::count(partial.begin(), partial.end(), '\n'), static_cast<long>(1 + sources.size() + 2)) << partial;
+    std::size_t pending = 0;
+    for (std::size_t at = partial.find(",0,not graded,,"); at != std::string::npos;
+         at = partial.find(",0,not graded,,", at + 1))
+        ++pending;
+    EXPECT_EQ(pending, sources.size() - before.size()) << partial;
 
     // a folder of grade's own left half written (a power cut) is graded again from scratch
     std::string cut;
@@ -233,12 +281,13 @@ TEST(Contest, ResumesAfterSigintToGradeAlone)
 }
 
 // Chromium's own argument list for one headless run over a file.
-std::vector<std::string> chromium_args(const temp_dir& profile, const std::string& what, const std::string& page)
+std::vector<std::string> chromium_args(const temp_dir& profile, const std::string& what, const std::string& page,
+                                       int width = 1280)
 {
-    std::vector<std::string> args = {"--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                                     "--disable-component-update", "--disable-sync",
-                                     "--user-data-dir=" + profile.path, "--window-size=1280,2000", what,
-                                     "file://" + page};
+    std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                     "--disable-background-networking", "--disable-component-update",
+                                     "--disable-sync", "--no-pdf-header-footer", "--user-data-dir=" + profile.path,
+                                     "--window-size=" + std::to_string(width) + ",2000", what, "file://" + page};
     if (::geteuid() == 0)
         args.insert(args.begin(), "--no-sandbox");    // its own sandbox refuses to run as root
     return args;
@@ -250,6 +299,77 @@ std::string dom_text(const std::string& s)
     for (char ch : s)
         t += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : std::string(1, ch);
     return t;
+}
+
+// What the page looks like to a reader of width pixels, measured by a script in a
+// copy of it (the page itself forbids scripts), shown in a frame of that width
+// (a headless window is never narrower than 500): the body's own scroll width,
+// where the histogram's bar of full marks ends, whether the grid scrolls in its
+// box, and whose details the link #c3 opened.
+const char* const layout_probe = R"(<script>
+addEventListener('load', () => {
+  const shown = id => document.querySelector('#' + id + ' table, #' + id + ' p.note').checkVisibility();
+  const grid = document.getElementById('grid').parentElement;
+  parent.document.getElementById('probe').textContent = JSON.stringify({
+    width: innerWidth, scroll: document.documentElement.scrollWidth,
+    bar_right: document.querySelector('g.bar[data-total="100"] rect').getBoundingClientRect().right,
+    grid_scrolls: grid.scrollWidth > grid.clientWidth, c0: shown('c0'), c3: shown('c3')});
+});
+</script>)";
+
+nlohmann::json measure(const std::string& dir, const std::string& page, int width)
+{
+    std::string copy = read_file(page);
+    std::size_t csp = copy.find("<meta http-equiv=\"Content-Security-Policy\"");
+    copy.erase(csp, copy.find('>', csp) + 1 - csp);
+    copy.insert(copy.rfind("</body>"), layout_probe);
+    EXPECT_TRUE(write_file(dir + "/probe.html", copy));
+    EXPECT_TRUE(write_file(dir + "/frame.html", "<!DOCTYPE html>\n<html><body style=\"margin: 0\"><iframe src=\"probe.html#c3\" "
+                                    "style=\"border: 0; height: 2000px; width: " + std::to_string(width) +
+                                    "px\"></iframe><pre id=\"probe\"></pre></body></html>\n"));
+    temp_dir profile;
+    std::vector<std::string> args = chromium_args(profile, "--dump-dom", dir + "/frame.html");
+    args.insert(args.begin(), "--allow-file-access-from-files");    // the frame's script writes to its parent
+    run_result dom = run_in(dir, "/usr/bin/chromium", {.args = args});
+    EXPECT_EQ(dom.code, 0) << dom.err;
+    std::size_t from = dom.out.find("<pre id=\"probe\">");
+    std::size_t to = from == std::string::npos ? from : dom.out.find("</pre>", from);
+    if (to == std::string::npos)
+        return nullptr;
+    // the DOM's text, its quotes as entities
+    std::string text;
+    for (std::size_t at = from + 16; at < to; ++at) {
+        bool quote = dom.out.compare(at, 6, "&quot;") == 0;
+        text += quote ? '"' : dom.out[at];
+        at += quote ? 5 : 0;
+    }
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+// Every word pdftotext finds, with its right edge, and each page's width.
+struct pdf_words {
+    std::vector<std::string> pages;            // the text of each page
+    double widest = 0, page_width = 0;         // the rightmost word's right edge; the page's width
+};
+
+pdf_words read_pdf(const std::string& dir, const std::string& pdf)
+{
+    pdf_words w;
+    run_result box = run_in(dir, "/usr/bin/pdftotext", {.args = {"-bbox", pdf, "-"}});
+    EXPECT_EQ(box.code, 0) << box.err;
+    const std::string& x = box.out;
+    for (std::size_t at = x.find("<page width=\""); at != std::string::npos; at = x.find("<page width=\"", at + 1)) {
+        w.page_width = std::stod(x.substr(at + 13));
+        w.pages.emplace_back();
+        std::size_t end = x.find("</page>", at);
+        for (std::size_t word = x.find("<word xMin=", at); word < end; word = x.find("<word xMin=", word + 1)) {
+            std::size_t max = x.find("xMax=\"", word);
+            w.widest = std::max(w.widest, std::stod(x.substr(max + 6)));
+            std::size_t text = x.find('>', word) + 1;
+            w.pages.back() += x.substr(text, x.find("</word>", text) - text) + " ";
+        }
+    }
+    return w;
 }
 
 TEST(Contest, PageInHeadlessChromium)
@@ -271,27 +391,134 @@ TEST(Contest, PageInHeadlessChromium)
     for (std::size_t at = ranking.find("<tr>"); at != std::string::npos; at = ranking.find("<tr>", at + 1))
         ++rows;
     EXPECT_EQ(rows, 1 + 9);    // the head and a row per contestant
-    std::map<std::string, int> totals = {{"ana", 100}, {"Bogdan Ionescu", 100}, {"slow", 90}, {"mihai", 70},
-                                         {"\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu", 100},
-                                         {"<i>Dan & \"Co\"", 0}, {"crash", 0}, {"nobody", 0}, {"twice", 0}};
-    for (const auto& [name, total] : totals) {
-        SCOPED_TRACE(name);
-        std::string cell = std::string(">").append(dom_text(name)).append("</a></td><td class=\"num total\">");
-        cell.append(std::to_string(total)).append("<");
-        EXPECT_NE(ranking.find(cell), std::string::npos) << ranking;
+    // the total, the source and language, and why points were lost, without colour
+    struct {
+        std::string name;
+        int total;
+        std::string source, note;
+    } expected[] = {
+        {"ana", 100, "ana/sol.c (C)", ""},
+        {"Bogdan Ionescu", 100, "Bogdan Ionescu/main.cpp (C++)", ""},
+        {"slow", 90, "slow/sol.c (C)", "test 5: TLE time limit"},
+        {"mihai", 70, "mihai.py (Python 3)", "test 0: PA partial"},
+        {"\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu", 100,
+         "\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu/duodigit.pas (Pascal)", ""},
+        {"<i>Dan & \"Co\"", 0, "<i>Dan & \"Co\"/sol.cpp (C++)", "compilation error"},
+        {"crash", 0, "crash/sol.cpp (C++)", "test 0: RE run-time error"},
+        {"nobody", 0, "", "no source"},
+        {"twice", 0, "", "several sources: a.cpp, b.c"},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        std::string row = std::string(">") + dom_text(e.name) + "</a></td><td class=\"num total\">" + std::to_string(e.total) +
+                          "</td><td class=\"source\">" + dom_text(e.source) + "</td><td class=\"note\">" +
+                          dom_text(e.note) + "</td>";
+        EXPECT_NE(ranking.find(row), std::string::npos) << ranking;
     }
     EXPECT_EQ(dom.out.find("<i>"), std::string::npos) << "a name made markup";
     EXPECT_NE(dom.out.find("<svg"), std::string::npos);
-    EXPECT_NE(dom.out.find("giving up on N"), std::string::npos) << "the crash's own words in its details";
+    EXPECT_NE(dom.out.find("killed by SIGSEGV (Segmentation fault): giving up on N"), std::string::npos)
+        << "the crash's own words in its details";
+    // each cell says its verdict in letters; the foot counts the scores and the slowest accepted run
+    EXPECT_NE(dom.out.find(">0 TLE<small>"), std::string::npos);
+    EXPECT_NE(dom.out.find(">5 PA<small>"), std::string::npos);
+    EXPECT_NE(dom.out.find(">0 CE<small>-</small>"), std::string::npos);
+    EXPECT_NE(dom.out.find("<tr><td>10 / 5 / 0</td><td>4 / 1 / 4</td>"), std::string::npos);
+    EXPECT_NE(dom.out.find("<tr><td>slowest AC, CPU s</td><td>0."), std::string::npos);
 
-    temp_dir shot_profile;
-    std::string shot = dir / "page.png";
-    run_result s = run_in(dir.path, chromium, {.args = chromium_args(shot_profile, "--screenshot=" + shot,
-                                                                      out + "/index.html")});
-    EXPECT_EQ(s.code, 0) << s.err;
-    std::string png = read_file(shot);
-    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_GT(png.size(), 10000u);
+    for (int width : {1280, 400}) {
+        SCOPED_TRACE(width);
+        nlohmann::json m = measure(dir.path, out + "/index.html", width);
+        ASSERT_TRUE(m.is_object()) << m;
+        EXPECT_EQ(m["width"], width);
+        EXPECT_LE(m["scroll"].get<int>(), width) << "the page scrolls sideways";
+        EXPECT_LE(m["bar_right"].get<double>(), width) << "the bar of full marks is cut";
+        EXPECT_EQ(m["grid_scrolls"], width < 800) << "only a narrow screen scrolls the grid, in its box";
+        EXPECT_TRUE(m["c3"].get<bool>()) << "the linked contestant's details stay closed";
+        EXPECT_FALSE(m["c0"].get<bool>()) << "details open without a link";
+    }
+
+    // Printed: the ranking on the first page, every contestant's details open,
+    // nothing past the page's right edge, no heading alone at a page's foot.
+    if (::access("/usr/bin/pdftotext", X_OK) != 0)
+        GTEST_SKIP() << "pdftotext is not installed (Debian package poppler-utils, in scripts/packages)";
+    temp_dir print_profile;
+    run_result printed = run_in(dir.path, chromium, {.args = chromium_args(print_profile, "--print-to-pdf=" + (dir / "page.pdf"),
+                                                                            out + "/index.html")});
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    pdf_words pdf = read_pdf(dir.path, dir / "page.pdf");
+    ASSERT_GE(pdf.pages.size(), 2u);
+    EXPECT_LE(pdf.pages.size(), 9u);
+    EXPECT_LE(pdf.widest, pdf.page_width);
+    // the ranking, all of it, on the first page: its first and last rows
+    for (const char* word : {"Ranking", "Bogdan", "twice", "several"})
+        EXPECT_NE(pdf.pages[0].find(word), std::string::npos) << word << ": " << pdf.pages[0];
+    std::string all;
+    for (const std::string& page : pdf.pages) {
+        all += page;
+        for (const char* heading : {"Totals ", "Details "}) {
+            std::size_t at = page.rfind(heading);
+            EXPECT_TRUE(at == std::string::npos || page.size() - at > 40) << "stranded " << heading << ": " << page;
+        }
+    }
+    EXPECT_NE(all.find("giving up on N"), std::string::npos) << "details printed closed";
+    EXPECT_NE(all.find("one run right, the other wrong"), std::string::npos);
+}
+
+// A contestant's sheet holds that contestant alone, in Romanian and in English,
+// and prints on one A4 page.
+TEST(Contest, SheetPerContestant)
+{
+    temp_dir dir;
+    std::string out = dir / "results";
+    run_result r = grade_contest(dir, out);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const auto& [name, source] : sources) {
+        SCOPED_TRACE(name);
+        for (const char* file : {"index.html", "index.en.html"}) {
+            std::string sheet = read_file(out + "/" + name + "/" + file);
+            ASSERT_EQ(sheet.substr(0, 15), "<!DOCTYPE html>") << file;
+            EXPECT_NE(sheet.find("<dd id=\"name\">" + html_text(name) + "</dd>"), std::string::npos) << sheet;
+            EXPECT_NE(sheet.find("<dd id=\"source\">" + html_text(source)), std::string::npos) << sheet;
+            EXPECT_NE(sheet.find(std::string("<html lang=\"") + (file[6] == 'h' ? "ro" : "en") + "\">"),
+                      std::string::npos);
+            for (const auto& [other, other_source] : sources)
+                if (other != name) {
+                    std::string as_text = html_text(other);
+                    as_text.insert(as_text.begin(), '>');
+                    as_text.push_back('<');
+                    EXPECT_EQ(sheet.find(as_text), std::string::npos) << other;
+                    EXPECT_EQ(sheet.find(html_text(other_source)), std::string::npos) << other_source;
+                }
+        }
+    }
+    std::string ro = read_file(out + "/slow/index.html"), en = read_file(out + "/slow/index.en.html");
+    EXPECT_NE(ro.find("<dd id=\"total\">90 din 100 puncte</dd>"), std::string::npos) << ro;
+    EXPECT_NE(ro.find("<dd id=\"rank\">4 din 9</dd>"), std::string::npos) << ro;
+    EXPECT_NE(ro.find("TLE limită de timp depășită"), std::string::npos) << ro;
+    EXPECT_NE(en.find("<dd id=\"total\">90 of 100 points</dd>"), std::string::npos) << en;
+    EXPECT_NE(en.find("<dd id=\"source\">slow/sol.c (C)</dd>"), std::string::npos) << en;
+    EXPECT_NE(en.find("CPU &gt; 1.000 s"), std::string::npos) << en;
+    EXPECT_NE(read_file(out + "/twice/index.html").find("<p id=\"problem\">mai multe surse: a.cpp, b.c</p>"),
+              std::string::npos);
+    EXPECT_NE(read_file(out + "/nobody/index.en.html").find("<p id=\"problem\">no source</p>"), std::string::npos);
+    std::string failed = read_file(out + "/<i>Dan & \"Co\"/index.html");
+    EXPECT_NE(failed.find("Compilarea a eșuat"), std::string::npos);
+    EXPECT_NE(failed.find("error: expected"), std::string::npos) << failed;
+    // the page links to each sheet, its name percent-encoded
+    std::string page = read_file(out + "/index.html");
+    EXPECT_NE(page.find("href=\"%3Ci%3EDan%20%26%20%22Co%22/index.html\""), std::string::npos);
+
+    if (::access("/usr/bin/chromium", X_OK) != 0 || ::access("/usr/bin/pdfinfo", X_OK) != 0)
+        GTEST_SKIP() << "chromium or pdfinfo (poppler-utils) is not installed: both are in scripts/packages";
+    temp_dir profile;
+    run_result printed = run_in(dir.path, "/usr/bin/chromium",
+                                {.args = chromium_args(profile, "--print-to-pdf=" + (dir / "sheet.pdf"),
+                                                       out + "/mihai/index.html")});
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    run_result info = run_in(dir.path, "/usr/bin/pdfinfo", {.args = {dir / "sheet.pdf"}});
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
 }
 
 } // namespace
@@ -314,8 +541,8 @@ TEST(Contest, GradingFailuresAreListedAndGradedAgain)
         EXPECT_NE(::stat((out + "/" + name + "/result.json").c_str(), &st), 0);
     }
     std::string csv = read_file(out + "/ranking.csv");
-    EXPECT_NE(csv.find("\r\n1,ana,0,,,,,,,,,,\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\r\n1,nobody,0,0,0,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n,ana,0,grading failure,,,,,,,,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n1,nobody,0,no source,0,0,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << csv;
 
     run_result fixed = grade_contest(dir, out);
     EXPECT_EQ(fixed.code, 0) << fixed.err;
@@ -342,7 +569,7 @@ TEST(Contest, CommandLineMistakes)
     struct {
         const char* name;
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     } cases[] = {
         {"no folder", {"--contest"}, "--contest takes a value"},
         {"folder missing", {"--contest", "/nonexistent"}, "cannot read the contest folder"},
@@ -350,6 +577,8 @@ TEST(Contest, CommandLineMistakes)
         {"a source too", {"--contest", contest, "sol.c"}, "no SOURCE or PROGRAM"},
         {"an option of each grading", {"--contest", contest, "--cpu", "x"}, "--cpu"},
         {"again and keep", {"--contest", contest, "--again", "--keep"}, "give one of them"},
+        {"a file", {"--contest", contest + "/mihai.py"}, "grade: not a folder: " + contest + "/mihai.py\n"},
+        {"a time factor of no language", {"--contest", contest, "--time-factor", "java=2"}, "unknown language java"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,6 +586,8 @@ TEST(Contest, CommandLineMistakes)
         run_result r = contest_run(dir.path, {.args = c.args}, {contest, dir.path}, "");
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "one line, and what to try: " << r.err;
+        EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{}) << "a results folder made for nothing";
     }
 }
 
@@ -389,7 +620,8 @@ TEST(Contest, OneStatusLineOnATerminal)
     ::close(master);
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(seen.find("\rdone "), std::string::npos) << seen;
-    EXPECT_NE(seen.find(" compile errors"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(", 1 compilation error"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(" 0 s left"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("ana: 100 of 100"), std::string::npos) << "a line per contestant on a terminal";
     EXPECT_TRUE(same_bytes(expected_csv, read_file(dir / "results/ranking.csv")));
 }
@@ -554,9 +786,10 @@ TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
     EXPECT_NE(page.find("<p class=\"note\" id=\"limits\">Limits per test: not the same for every result"),
               std::string::npos)
         << page;
-    EXPECT_NE(page.find(">ana</a></td><td class=\"num total\">100</td><td class=\"note\">limits: CPU 0.5 s, wall 10 s"),
-              std::string::npos)
-        << page;
+    std::size_t row = page.find(">ana</a></td><td class=\"num total\">100</td>");
+    ASSERT_NE(row, std::string::npos) << page;
+    std::string ana_row = page.substr(row, page.find("</tr>", row) - row);
+    EXPECT_NE(ana_row.find("<td class=\"note\">limits: CPU 0.5 s, wall 10 s"), std::string::npos) << ana_row;
     EXPECT_NE(page.find("<td class=\"note\">limits: CPU 1 s, wall 10 s"), std::string::npos) << page;
 
     // graded again: every result and the page under the new limits, graded at this run's times
@@ -608,7 +841,7 @@ TEST(Contest, AMissingCompilerFailsItsLanguageAlone)
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         if (c.code == 1) {
-            EXPECT_NE(r.err.find("the grading failed for 1 contestants"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("the grading failed for 1 contestant:"), std::string::npos) << r.err;
             EXPECT_EQ(result_of(t / "out/ana")["total"], 100);
             EXPECT_EQ(result_of(t / "out/mihai")["total"], 70);
             EXPECT_NE(::access((t / "out/\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu").c_str(), F_OK), 0);

@@ -116,6 +116,13 @@ int main(int argc, char** argv)
         return 1;
     } else if (!strcmp(mode, "stdout")) {
         fputs(text, stdout);
+    } else if (!strcmp(mode, "stdin")) {
+        /* reads N where a console program would, finds nothing, answers nothing */
+        unsigned typed;
+        if (scanf("%u", &typed) == 1)
+            write_out(text);
+    } else if (!strcmp(mode, "hello")) {
+        write_out("hello");
     } else if (!strcmp(mode, "setsid")) {
         /* A child that leaves the group and would live on; argv[2] marks it. */
         if (fork() == 0) {

@@ -181,6 +181,47 @@ INSTANTIATE_TEST_SUITE_P(Table, GradeMode, ::testing::ValuesIn(mode_cases),
 INSTANTIATE_TEST_SUITE_P(Table, GradeModeWithoutSandbox, ::testing::ValuesIn(mode_cases),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+// What each verdict says, built from what was measured: the organiser reads why
+// from the message alone. Test 3 (N = 465, answer 8 8 1 5) in each case.
+TEST(Grade, EachVerdictSaysWhatWentWrong)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* verdict;
+        std::string message;
+        const char* checker_message;
+    } cases[] = {
+        {"answer on standard output", {"--", contestant, "stdout"}, "no output",
+         "duodigit.out not written; the program wrote 7 bytes to standard output", "Fisier de iesire absent"},
+        {"waits for standard input", {"--", contestant, "stdin"}, "no output",
+         "duodigit.out not written; the program read standard input", "Fisier de iesire absent"},
+        {"Python exception", {sources + "/raises.py"}, "run-time error", "exit code 1: ValueError: boom 3",
+         "Fisier de iesire absent"},
+        {"not a number", {"--", contestant, "hello"}, "malformed output",
+         "duodigit.out: a token that is not a number, at the first number", "Runtime error 106 at 0003:0029."},
+        {"one run wrong", {"--", contestant, "trailing_wrong"}, "partial", "one run right, the other wrong", "puncte"},
+        {"both runs wrong", {"--", contestant, "none"}, "wrong", "values differ: both runs wrong", "puncte"},
+        {"time limit", {"--cpu", "0.2", "--", contestant, "cpu"}, "time limit", "CPU > 0.200 s",
+         "Fisier de iesire absent"},
+        {"signal", {"--", contestant, "crash"}, "run-time error", "killed by SIGSEGV (Segmentation fault)",
+         "Fisier de iesire absent"},
+        {"right", {"--", solver}, "accepted", "right answer", "puncte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        graded g = grade_json(dir, c.args);
+        ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out << g.run.err;
+        EXPECT_EQ(g.verdicts[3], c.verdict);
+        std::vector<std::string> messages = per_test(g, "message"), checker = per_test(g, "checker_message");
+        ASSERT_EQ(checker.size(), 10u) << g.run.out;
+        EXPECT_EQ(g.doc["format"], 1);
+        EXPECT_EQ(messages[3], c.message);
+        EXPECT_EQ(checker[3], c.checker_message);
+    }
+}
+
 TEST(Grade, ReferenceSolverFillsTheReportFiles)
 {
     temp_dir dir;
@@ -335,6 +376,49 @@ TEST(Grade, ManualPageListsEveryOptionOfHelp)
     EXPECT_GT(listed, 0) << help.out;
 }
 
+// One table drives --help and the parsing: every option --help lists is one the
+// parser knows, and --help answers wherever it stands.
+TEST(Grade, HelpListsWhatTheParserTakes)
+{
+    temp_dir dir;
+    run_result help = run_in(dir.path, grade, {.args = {"--cpu", "2", "--help", "x.c"}});
+    ASSERT_EQ(help.code, 0) << help.err;
+    std::istringstream lines(help.out);
+    std::set<std::string> groups;
+    int listed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with(":") && line[0] != ' ')
+            groups.insert(line);
+        if (line.compare(0, 4, "  --") != 0)
+            continue;
+        std::string name = line.substr(2, line.find(' ', 2) - 2);
+        SCOPED_TRACE(name);
+        ++listed;
+        if (name == "--help" || name == "--contest")
+            continue;
+        run_result r = run_in(dir.path, grade, {.args = {name}});
+        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+    }
+    EXPECT_GE(listed, 22);
+    EXPECT_EQ(groups, (std::set<std::string>{"Single grading:", "Contest:", "Limits (per test unless said):",
+                                             "Sandbox:", "Other:"}));
+}
+
+// A language's factor multiplies its CPU and wall limits, and no other's.
+TEST(GradeSource, TimeFactorPerLanguage)
+{
+    temp_dir dir;
+    ASSERT_TRUE(write_file(dir / "spin.c", "int main(void) { for (volatile unsigned long x = 0;; ++x) { } }\n"));
+    for (auto [factor, limit] : {std::pair{"c=2", "CPU > 0.400 s"}, std::pair{"python3=3", "CPU > 0.200 s"}}) {
+        SCOPED_TRACE(factor);
+        temp_dir out;
+        graded g = grade_json(out, {"--cpu", "0.2", "--time-factor", factor, dir / "spin.c"});
+        ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out << g.run.err;
+        EXPECT_EQ(g.verdicts[0], "time limit");
+        EXPECT_EQ(per_test(g, "message")[0], limit);
+    }
+}
+
 TEST(Grade, TableOnStandardOutput)
 {
     temp_dir dir;
@@ -381,7 +465,7 @@ const source_case source_cases[] = {
      true},
     {"include_ok.c", "gcc", "gcc", 0, "compilation error", "false", "duodigit.ok",
      read_file(tests + "/0/duodigit.ok"), true},
-    {"stderr_crash.cpp", "g++", "g++", 0, "run-time error", "true", "about to fail on purpose", "second line"},
+    {"stderr_crash.cpp", "g++", "g++", 0, "run-time error", "true", "about to fail on purpose", ""},
 };
 
 class GradeSource : public ::testing::TestWithParam<source_case> {};
@@ -409,9 +493,12 @@ TEST_P(GradeSource, TotalVerdictsAndMessages)
     std::string compile_txt = read_file(dir / "results/compile.txt");
     EXPECT_EQ(compile_txt, g.compile_message);
     if (std::string(c.verdict) == "run-time error") {
+        // "stderr" is the first line; the message ends with the last, where a failure says why
         for (const std::string& line : per_test(g, "stderr"))
             EXPECT_EQ(line, c.says);
-        EXPECT_EQ(read_file(dir / "results/5.stderr").find(c.says + "\n" + c.never_says), 0u);
+        for (const std::string& m : per_test(g, "message"))
+            EXPECT_EQ(m, "killed by SIGABRT (Aborted): second line");
+        EXPECT_EQ(read_file(dir / "results/5.stderr"), c.says + "\nsecond line\n");
     } else if (!c.says.empty()) {
         EXPECT_NE(compile_txt.find(c.says), std::string::npos) << compile_txt;
     }
@@ -520,7 +607,7 @@ TEST(GradeSource, BadInputIsOneLineAndExitCode2)
         const char* name;
         std::vector<std::string> args;
         const char* says;
-        bool usage = false;             // a mistake on the command line is followed by the usage
+        bool usage = false;             // a mistake on the command line: "try 'grade --help'" follows
     } cases[] = {
         {"missing", {dir / "missing.c"}, "cannot read"},
         {"folder", {dir / "folder.c"}, "is a folder"},
@@ -529,15 +616,21 @@ TEST(GradeSource, BadInputIsOneLineAndExitCode2)
         {"unknown language", {"--lang", "cobol", sources + "/right.c"}, "unknown language cobol"},
         {"two sources", {sources + "/right.c", sources + "/right.py"}, "one source file only", true},
         {"source and program", {sources + "/right.c", "--", solver}, "not both", true},
+        {"unknown option", {"--bogus", sources + "/right.c"}, "grade: unknown option: --bogus\n", true},
+        {"no value", {sources + "/right.c", "--cpu"}, "grade: --cpu takes a value\n", true},
+        {"a contest's option", {"--jobs", "2", sources + "/right.c"}, "grade: --jobs needs --contest\n", true},
+        {"a contest's flag", {"--again", sources + "/right.c"}, "grade: --again needs --contest\n", true},
+        {"time factor of no language", {"--time-factor", "java=2", sources + "/right.c"},
+         "--time-factor: unknown language java (known: c, c++, pascal, python3)", true},
+        {"time factor without a factor", {"--time-factor", "python3", sources + "/right.c"}, "takes LANG=F", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         run_result r = run_in(dir.path, grade, {.args = c.args});
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        if (!c.usage) {
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.usage ? 2 : 1) << r.err;
+        EXPECT_EQ(r.err.ends_with("\ntry 'grade --help'\n"), c.usage) << r.err;
     }
 }
 

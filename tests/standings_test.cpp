@@ -1,7 +1,9 @@
 // What a contest publishes, from results made up here: who takes part, the ranking,
 // the CSV and the escaping of names. The whole command runs in contest_test.
 #include "harness.h"
+#include "grader/graded_under.h"
 #include "grader/roster.h"
+#include "grader/sheet.h"
 #include "grader/standings.h"
 
 #include <sys/stat.h>
@@ -50,16 +52,20 @@ TEST(Standings, RankingCsvByteForByte)
         graded("line\nbreak", {5, 5, 0, 0, 10, 10, 10, 10, 10, 10}),
         graded("=HYPERLINK(\"x\")", {5, 5, 0, 0, 10, 10, 10, 10, 10, 10}),
         other("broken", standing_kind::failed, "checker exit code 2"),
+        other("later", standing_kind::pending, ""),
+        other("hank", standing_kind::problem, "unsupported language: hank.java (known: .c)"),
     };
     rank_standings(all);
     std::string expected =
-        "rank,contestant,total,0,1,2,3,4,5,6,7,8,9\r\n"
-        "1,\"a,b \"\"q\"\"\",100,10,10,10,10,10,10,10,10,10,10\r\n"
-        "1,zoe,100,10,10,10,10,10,10,10,10,10,10\r\n"
-        "3,\"'=HYPERLINK(\"\"x\"\")\",70,5,5,0,0,10,10,10,10,10,10\r\n"
-        "3,\"line\nbreak\",70,5,5,0,0,10,10,10,10,10,10\r\n"
-        "5,broken,0,,,,,,,,,,\r\n"
-        "5,nobody,0,0,0,0,0,0,0,0,0,0,0\r\n";
+        "rank,contestant,total,status,0,1,2,3,4,5,6,7,8,9\r\n"
+        "1,\"a,b \"\"q\"\"\",100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
+        "1,zoe,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
+        "3,\"'=HYPERLINK(\"\"x\"\")\",70,graded,5,5,0,0,10,10,10,10,10,10\r\n"
+        "3,\"line\nbreak\",70,graded,5,5,0,0,10,10,10,10,10,10\r\n"
+        "5,hank,0,unsupported language,0,0,0,0,0,0,0,0,0,0\r\n"
+        "5,nobody,0,no source,0,0,0,0,0,0,0,0,0,0\r\n"
+        ",broken,0,grading failure,,,,,,,,,,\r\n"
+        ",later,0,not graded,,,,,,,,,,\r\n";
     EXPECT_TRUE(same_bytes(expected, ranking_csv(all, all_tests)));
 }
 
@@ -110,6 +116,32 @@ TEST(Standings, HtmlTextCarriesNoMarkup)
     EXPECT_EQ(page.find("<script"), std::string::npos);
 }
 
+// Where a language had more time, the page says so from the results' records, and
+// so does the sheet of a contestant in that language, and only theirs.
+TEST(Standings, TimeLimitsPerLanguage)
+{
+    options given;
+    given.time_factors = {{"python3", 3}};
+    standing py = graded("py", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}), c = graded("c", {5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
+    for (standing* s : {&py, &c}) {
+        s->result["language"] = s == &py ? "python3" : "c";
+        s->result[graded_under_key] = graded_under(given, "checker", "tests");
+    }
+    std::vector<standing> all = {py, c};
+    rank_standings(all);
+    contest_info info;
+    info.tests = all_tests;
+    info.max = 100;
+    std::string page = contest_page(all, info);
+    EXPECT_NE(page.find("Limits per test: CPU 1 s, wall 3 s, memory 256 MiB, output file 1 MiB, disk 64 MiB, "
+                        "64 processes; compilation: CPU 10 s, memory 1024 MiB; Python 3: CPU 3 s, wall 9 s</p>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(contestant_sheet(all[0], 2, info, sheet_language::en).find("CPU 3 s, wall clock 9 s,"), std::string::npos);
+    EXPECT_NE(contestant_sheet(all[1], 2, info, sheet_language::ro).find("timp CPU 1 s, timp real 3 s,"),
+              std::string::npos);
+}
+
 TEST(Standings, JsonOfANameThatIsNotUtf8)
 {
     std::vector<standing> all = {graded("caf\xE9", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10})};
@@ -126,8 +158,13 @@ TEST(Standings, JsonOfANameThatIsNotUtf8)
 TEST(Roster, ContestantsFromTheContestFolder)
 {
     temp_dir dir;
-    for (const char* d : {"ana", "empty", "two", "mixed", ".git"})
+    for (const char* d : {"ana", "empty", "two", "mixed", ".git", "java", "deep", "deep/src", "notes"})
         ::mkdir((dir / d).c_str(), 0755);
+    ASSERT_TRUE(write_file(dir / "java/Main.java", "class Main {}"));
+    ASSERT_TRUE(write_file(dir / "hank.java", "class Main {}"));
+    ASSERT_TRUE(write_file(dir / "deep/src/main.c", "x"));
+    ASSERT_TRUE(write_file(dir / "deep/README", "x"));
+    ASSERT_TRUE(write_file(dir / "notes/notes.txt", "x"));
     ASSERT_TRUE(write_file(dir / "ana/sol.cpp", "x"));
     ASSERT_TRUE(write_file(dir / "ana/notes.txt", "not a source"));
     ASSERT_TRUE(write_file(dir / "two/a.cpp", "x"));
@@ -149,8 +186,12 @@ TEST(Roster, ContestantsFromTheContestFolder)
     } expected[] = {
         {"ana", dir / "ana/sol.cpp", ""},
         {"blank", "", "empty source: blank.c"},
+        {"deep", "", "no source at the top of the folder (found src/main.c)"},
         {"empty", "", "no source"},
+        {"hank", "", "unsupported language: hank.java (known: .c .cpp .cc .cxx .pas .py)"},
+        {"java", "", "unsupported language: Main.java (known: .c .cpp .cc .cxx .pas .py)"},
         {"mixed", "", "several sources: mixed.py, mixed/sol.c"},
+        {"notes", "", "no source"},
         {"solo", dir / "solo.pas", ""},
         {"two", "", "several sources: a.cpp, b.c"},
     };
@@ -163,6 +204,9 @@ TEST(Roster, ContestantsFromTheContestFolder)
     }
     EXPECT_EQ(ignored, std::vector<std::string>{"README.txt"});
     EXPECT_FALSE(find_contestants(dir / "nonexistent", found, ignored, why));
+    EXPECT_EQ(why, "cannot read the contest folder " + dir / "nonexistent");
+    EXPECT_FALSE(find_contestants(dir / "solo.pas", found, ignored, why));
+    EXPECT_EQ(why, "not a folder: " + dir / "solo.pas");
 }
 
 TEST(Roster, NamesShownOnATerminalMoveNoCursor)

@@ -728,7 +728,7 @@ void open_results(contest& c)
 void plan_jobs(contest& c)
 {
     c.cpus = cpus_in_order();
-    int jobs = c.opts.jobs > 0 ? c.opts.jobs : std::max(1, static_cast<int>(c.cpus.size()) / 2);
+    int jobs = c.opts.jobs > 0 ? c.opts.jobs : default_jobs(c.cpus);
     if (static_cast<std::size_t>(jobs) > c.cpus.size())
         std::fprintf(stderr, "grade: warning: %d jobs on %zu CPUs; some gradings share a CPU\n", jobs,
                      c.cpus.size());

@@ -240,6 +240,7 @@ struct contest {
     sigset_t wanted;                          // the signals the loop takes
     std::vector<std::string> ignored;         // entries of the contest folder left out
     std::vector<std::pair<std::size_t, bool>> decided;  // roster index, kept from before: told once we go on
+    clock_type::time_point started = clock_type::now();
 };
 
 std::string folder_of(const contest& c, std::size_t who)
@@ -875,6 +876,8 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
                     std::to_string(c.roster.size()) + " contestants not graded yet.";
     rank_standings(ranked);
     info.ended = utc_text(std::time(nullptr));
+    info.jobs = static_cast<int>(c.slot_busy.size());
+    info.wall_s = std::chrono::duration<double>(clock_type::now() - c.started).count();
     info.isolation = isolation_of(ranked);
     // A sheet to hand to each contestant with a result: a graded one in its folder,
     // one with nothing to grade (no source, say) in a folder made for it.

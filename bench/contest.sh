@@ -10,7 +10,10 @@
 # Goals: efficiency >= 0.95 against the jobs at 1000 contestants, >= 0.9 at 100;
 # >= 0.85 against all CPUs from 300 on; every total right.
 # FLOOR=1 also runs the same compiler commands and programs without any sandbox,
-# as many at once as the jobs, for the floor a grader cannot beat.
+# as many at once as the jobs, for the floor a grader cannot beat. SERIAL=1 also
+# grades the contest one at a time and compares each test's mean CPU time, goal
+# within 10 % (tests under 10 ms in the serial run are below what the clock tells
+# apart and are left out).
 set -euo pipefail
 grade=${1:?usage: contest.sh GRADE SOURCES [COUNT], SOURCES being tests/sources}
 sources=${2:?}
@@ -18,11 +21,12 @@ count=${3:-1000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2086 # GRADE_OPTIONS are words
-python3 - "$grade" "$sources" "$count" "$work" "${FLOOR:-0}" ${GRADE_OPTIONS:-} <<'PY'
+python3 - "$grade" "$sources" "$count" "$work" "${FLOOR:-0}" "${SERIAL:-0}" ${GRADE_OPTIONS:-} <<'PY'
 import concurrent.futures, json, os, resource, shutil, subprocess, sys, time
 
-grade, sources, count, work, floor = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5] == "1"
-options = sys.argv[6:]
+grade, sources, count, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+floor, serial = sys.argv[5] == "1", sys.argv[6] == "1"
+options = sys.argv[7:]
 tests = os.path.join(os.path.dirname(os.path.abspath(grade)), "..", "testset")
 
 def read(path):
@@ -65,11 +69,12 @@ for i in range(count):
         f.write(f"{comment}contestant {who}{ends[comment]}\n{text}")
     expected[who], kind_of[who] = total, kind
 
-def run_grade():
+def run_grade(more=()):
     out = os.path.join(work, "out")
+    shutil.rmtree(out, ignore_errors=True)
     start = time.monotonic()
     with open(f"{work}/contest.json", "w+") as said:
-        p = subprocess.Popen([grade, "--contest", contest, "--out", out, "--json", *options],
+        p = subprocess.Popen([grade, "--contest", contest, "--out", out, "--json", *options, *more],
                              stdout=said, stderr=subprocess.PIPE, text=True)
         finished = []     # when each contestant's line came, in seconds from the start
         for line in p.stderr:
@@ -170,6 +175,22 @@ print(f"contest: tail {tail:.1f} s, idle {tail_idle / (jobs * wall) * 100:.1f} %
 if floor_wall is not None:
     print(f"contest: floor without a sandbox, {jobs} at once: {floor_wall:.1f} s "
           f"(grade takes {wall / floor_wall:.2f} times it)")
+if serial:
+    def cpu_by_test(d):
+        by = {}
+        for c in d["contestants"]:
+            for t in c["tests"]:
+                if t["verdict"] == "accepted":
+                    by.setdefault((kind_of.get(c["name"]), t["test"]), []).append(t["cpu_s"])
+        return {k: sum(v) / len(v) for k, v in by.items()}
+    serial_wall, serial_doc, _, _ = run_grade(["--jobs", "1"])
+    p, s = cpu_by_test(doc), cpu_by_test(serial_doc)
+    print(f"contest: serial {serial_wall:.1f} s; each accepted test's mean CPU against the serial run's"
+          f" (goal within 10 %):")
+    for k in sorted(s):
+        if s[k] >= 0.010 and k in p:
+            print(f"contest:   {k[0]} test {k[1]}: {p[k] * 1000:.1f} ms, serial {s[k] * 1000:.1f} ms"
+                  f" ({(p[k] / s[k] - 1) * 100:+.1f} %)")
 if wrong:
     print(f"contest: WRONG totals ({len(wrong)}): " + "; ".join(wrong[:10]))
 else:

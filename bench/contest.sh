@@ -1,59 +1,199 @@
 #!/usr/bin/env bash
-# A whole contest: 200 contestants, each the C solver of the contest fixture (the
-# reference solver's search, compiled once per contestant as real sources are),
-# graded with --jobs = half the CPUs, then once more one at a time. Reports
-# contestants per minute and the parallel efficiency, serial time / (jobs x
-# parallel time), goal >= 0.8; and each test's mean CPU time against the serial
-# run's, goal within 10 % (tests under 10 ms in the serial run are below what the
-# clock tells apart and are left out).
+# A whole contest as organisers see one: COUNT contestants (default 1000), each
+# with a source of its own (40 % right C++, 20 % right C, 10 % right Pascal, 10 %
+# right Python, 10 % C++ right on half the tests, 5 % compilation errors, 5 %
+# endless loops), graded at grade's default jobs unless GRADE_OPTIONS say
+# otherwise. Prints the wall time, contestants per minute, the efficiency against
+# the lower bound (compile CPU + test CPU) / jobs and against all CPUs, the idle
+# share of the tail (when only the last gradings still run), and whether every
+# total is the one its source earns.
+# Goals: efficiency >= 0.95 against the jobs at 1000 contestants, >= 0.9 at 100;
+# >= 0.85 against all CPUs from 300 on; every total right.
+# FLOOR=1 also runs the same compiler commands and programs without any sandbox,
+# as many at once as the jobs, for the floor a grader cannot beat. SERIAL=1 also
+# grades the contest one at a time and compares each test's mean CPU time, goal
+# within 10 % (tests under 10 ms in the serial run are below what the clock tells
+# apart and are left out).
 set -euo pipefail
-grade=${1:?usage: contest.sh GRADE SOURCE.c [CONTESTANTS]}
-source=${2:?}
-count=${3:-200}
+grade=${1:?usage: contest.sh GRADE SOURCES [COUNT], SOURCES being tests/sources}
+sources=${2:?}
+count=${3:-1000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/contest"
-for i in $(seq -w 1 "$count"); do
-  mkdir "$work/contest/c$i"
-  cp "$source" "$work/contest/c$i/sol.c"
-done
-cpus=$(nproc)
-jobs=$(( cpus / 2 > 0 ? cpus / 2 : 1 ))
-run() {   # run JOBS OUT: wall seconds on standard output
-  local start end
-  start=$(date +%s%N)
-  "$grade" --contest "$work/contest" --jobs "$1" --out "$2" --json > "$2.json" 2>/dev/null
-  end=$(date +%s%N)
-  awk -v ns=$(( end - start )) 'BEGIN { printf "%.3f", ns / 1e9 }'
+# shellcheck disable=SC2086 # GRADE_OPTIONS are words
+python3 - "$grade" "$sources" "$count" "$work" "${FLOOR:-0}" "${SERIAL:-0}" ${GRADE_OPTIONS:-} <<'PY'
+import concurrent.futures, json, os, resource, shutil, subprocess, sys, time
+
+grade, sources, count, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+floor, serial = sys.argv[5] == "1", sys.argv[6] == "1"
+options = sys.argv[7:]
+tests = os.path.join(os.path.dirname(os.path.abspath(grade)), "..", "testset")
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+HALF = """// Right only where the answer is -1.
+#include <fstream>
+int main()
+{
+    std::ofstream("duodigit.out") << "-1";
+    return 0;
 }
-parallel=$(run "$jobs" "$work/parallel")
-serial=$(run 1 "$work/serial")
-python3 - "$work/serial.json" "$work/parallel.json" "$count" "$jobs" "$serial" "$parallel" <<'PY'
-import json, sys
-serial_doc, parallel_doc = (json.load(open(p)) for p in sys.argv[1:3])
-count, jobs, serial, parallel = int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6])
-def cpu_by_test(doc):
-    by = {}
-    for c in doc["contestants"]:
-        for t in c["tests"]:
-            by.setdefault(t["test"], []).append(t["cpu_s"])
-    return {k: sum(v) / len(v) for k, v in by.items()}
-s, p = cpu_by_test(serial_doc), cpu_by_test(parallel_doc)
-totals = {c["total"] for c in parallel_doc["contestants"]} | {c["total"] for c in serial_doc["contestants"]}
-odd = {}
-for run, doc in (("parallel", parallel_doc), ("serial", serial_doc)):
-    for c in doc["contestants"]:
-        for t in c["tests"]:
-            if t["verdict"] != "accepted":
-                key = f'{run} test {t["test"]}: {t["verdict"]} ({t.get("message", "")})'
-                odd[key] = odd.get(key, 0) + 1
-print(f"contest: {count} contestants, {jobs} jobs: {parallel:.1f} s, {count / parallel * 60:.0f} contestants per minute;"
-      f" serial {serial:.1f} s ({count / serial * 60:.0f} per minute)")
-print(f"contest: parallel efficiency {serial / (jobs * parallel):.2f} (goal >= 0.8); totals seen: {sorted(totals)}")
-for what, n in sorted(odd.items()):
-    print(f"contest: not accepted, {n} times: {what}")
-for k in sorted(s):
-    if s[k] >= 0.010:
-        print(f"contest: test {k} mean CPU {p[k] * 1000:.1f} ms in parallel, {s[k] * 1000:.1f} ms serial"
-              f" ({(p[k] / s[k] - 1) * 100:+.1f} %, goal within 10 %)")
+"""
+ENDLESS = """/* Never stops. */
+int main(void)
+{
+    volatile unsigned long spin = 0;
+    for (;;)
+        ++spin;
+}
+"""
+# Of every 20 contestants: kind, file name, text, comment form, total it earns.
+mix = ([("c++", "sol.cpp", read(f"{sources}/right.cpp"), "// ", 100)] * 8 +
+       [("c", "sol.c", read(f"{sources}/right.c"), "/* ", 100)] * 4 +
+       [("pascal", "sol.pas", read(f"{sources}/right.pas"), "{ ", 100)] * 2 +
+       [("python3", "sol.py", read(f"{sources}/right.py"), "# ", 100)] * 2 +
+       [("half", "sol.cpp", HALF, "// ", None)] * 2 +
+       [("error", "sol.cpp", read(f"{sources}/compile_error.cpp"), "// ", 0)] +
+       [("endless", "sol.c", ENDLESS, "/* ", 0)])
+ends = {"// ": "", "/* ": " */", "{ ": " }", "# ": ""}
+contest = os.path.join(work, "contest")
+expected, kind_of = {}, {}
+for i in range(count):
+    kind, name, text, comment, total = mix[i % len(mix)]
+    who = f"c{i:05d}"
+    os.makedirs(f"{contest}/{who}")
+    # unique, as real sources are: nothing can be shared or cached between two
+    with open(f"{contest}/{who}/{name}", "w") as f:
+        f.write(f"{comment}contestant {who}{ends[comment]}\n{text}")
+    expected[who], kind_of[who] = total, kind
+
+def run_grade(more=()):
+    out = os.path.join(work, "out")
+    shutil.rmtree(out, ignore_errors=True)
+    start = time.monotonic()
+    with open(f"{work}/contest.json", "w+") as said:
+        p = subprocess.Popen([grade, "--contest", contest, "--out", out, "--json", *options, *more],
+                             stdout=said, stderr=subprocess.PIPE, text=True)
+        finished = []     # when each contestant's line came, in seconds from the start
+        for line in p.stderr:
+            if line.startswith("c") and ": " in line:
+                finished.append(time.monotonic() - start)
+        p.wait()
+        said.seek(0)
+        doc = json.load(said)
+    return time.monotonic() - start, doc, finished, p.returncode
+
+load_before = os.getloadavg()
+wall, doc, finished, code = run_grade()
+load_after = os.getloadavg()
+
+cpus = os.cpu_count()
+jobs = doc.get("jobs")
+for i, word in enumerate(options):
+    if word.startswith("--jobs"):
+        jobs = int(word.split("=", 1)[1] if "=" in word else options[i + 1])
+if jobs is None:          # a grade that does not say: its old default, half the CPUs
+    jobs = max(1, len(os.sched_getaffinity(0)) // 2)
+
+test_cpu, compile_cpu, compile_known, wrong = 0.0, {}, True, []
+for c in doc["contestants"]:
+    test_cpu += sum(t["cpu_s"] for t in c["tests"])
+    comp = c.get("compile") or {}
+    if "cpu_s" in comp:
+        compile_cpu[c["name"]] = comp["cpu_s"]
+    else:
+        compile_known = False
+    want = expected.get(c["name"])
+    if want is not None and c["total"] != want or want is None and kind_of.get(c["name"]) != "half":
+        wrong.append(f'{c["name"]} ({kind_of.get(c["name"])}): {c["total"]}')
+half = {c["total"] for c in doc["contestants"] if kind_of.get(c["name"]) == "half"}
+if len(half) > 1:
+    wrong.append(f"half-right contestants differ: {sorted(half)}")
+if len(doc["contestants"]) != count:
+    wrong.append(f'{len(doc["contestants"])} contestants in the results, not {count}')
+
+def floor_run():
+    """The same compiles and runs, bare, as many at once as the jobs."""
+    commands = {"sol.c": ["gcc", "-std=gnu11", "-O2", "-pipe", "-static", "-s", "-o", "sol", "sol.c", "-lm"],
+                "sol.cpp": ["g++", "-std=gnu++17", "-O2", "-pipe", "-static", "-s", "-o", "sol", "sol.cpp"],
+                "sol.pas": ["fpc", "-O2", "-XS", "-Xt", "-osol", "sol.pas"],
+                "sol.py": ["python3", "-m", "py_compile", "sol.py"]}
+    def timed(argv, cwd, cpu_limit=None):
+        def limit():
+            if cpu_limit:
+                resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 1))
+        p = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             preexec_fn=limit)
+        _, status, use = os.wait4(p.pid, 0)
+        p.returncode = status
+        return status, use.ru_utime + use.ru_stime
+    def one(who):
+        folder = f"{work}/floor/{who}"
+        shutil.copytree(f"{contest}/{who}", folder)
+        name = os.listdir(folder)[0]
+        status, cpu = timed(commands[name], folder)
+        run_cpu = 0.0
+        if status == 0:
+            program = ["python3", "sol.py"] if name == "sol.py" else ["./sol"]
+            for k in sorted(os.listdir(tests), key=int):
+                shutil.copy(f"{tests}/{k}/duodigit.in", folder)
+                run_cpu += timed(program, folder, 1)[1]
+        shutil.rmtree(folder)
+        return cpu, run_cpu
+    os.makedirs(f"{work}/floor")
+    start = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        results = list(pool.map(one, sorted(expected)))
+    return time.monotonic() - start, sum(r[0] for r in results), sum(r[1] for r in results)
+
+floor_wall = None
+if floor or not compile_known:
+    floor_wall, floor_compile, floor_test = floor_run()
+    if not compile_known:
+        compile_cpu = {"all (bare, measured apart)": floor_compile}
+compile_total = sum(compile_cpu.values())
+work_cpu = compile_total + test_cpu
+
+# The tail: from the finish that leaves a slot with nothing to take to the end.
+finished.sort()
+tail_idle = tail = 0.0
+if len(finished) >= jobs and count > jobs:
+    t0 = finished[count - jobs] if count - jobs < len(finished) else finished[-1]
+    tail = wall - t0
+    tail_idle = jobs * tail - sum(f - t0 for f in finished[count - jobs:])
+
+print(f"contest: {count} contestants, {jobs} jobs on {cpus} CPUs, load {load_before[0]:.1f} before and "
+      f"{load_after[0]:.1f} after (1-minute), exit code {code}")
+print(f"contest: wall {wall:.1f} s, {count / wall * 60:.0f} contestants per minute")
+print(f"contest: compile CPU {compile_total:.1f} s, test CPU {test_cpu:.1f} s; lower bound "
+      f"{work_cpu / jobs:.1f} s at {jobs} jobs")
+print(f"contest: efficiency {work_cpu / (jobs * wall):.2f} against the jobs, "
+      f"{work_cpu / (cpus * wall):.2f} against all {cpus} CPUs")
+print(f"contest: tail {tail:.1f} s, idle {tail_idle / (jobs * wall) * 100:.1f} % of all slot time")
+if floor_wall is not None:
+    print(f"contest: floor without a sandbox, {jobs} at once: {floor_wall:.1f} s "
+          f"(grade takes {wall / floor_wall:.2f} times it)")
+if serial:
+    def cpu_by_test(d):
+        by = {}
+        for c in d["contestants"]:
+            for t in c["tests"]:
+                if t["verdict"] == "accepted":
+                    by.setdefault((kind_of.get(c["name"]), t["test"]), []).append(t["cpu_s"])
+        return {k: sum(v) / len(v) for k, v in by.items()}
+    serial_wall, serial_doc, _, _ = run_grade(["--jobs", "1"])
+    p, s = cpu_by_test(doc), cpu_by_test(serial_doc)
+    print(f"contest: serial {serial_wall:.1f} s; each accepted test's mean CPU against the serial run's"
+          f" (goal within 10 %):")
+    for k in sorted(s):
+        if s[k] >= 0.010 and k in p:
+            print(f"contest:   {k[0]} test {k[1]}: {p[k] * 1000:.1f} ms, serial {s[k] * 1000:.1f} ms"
+                  f" ({(p[k] / s[k] - 1) * 100:+.1f} %)")
+if wrong:
+    print(f"contest: WRONG totals ({len(wrong)}): " + "; ".join(wrong[:10]))
+else:
+    print("contest: every total right")
+sys.exit(1 if wrong or code not in (0,) else 0)
 PY

@@ -125,6 +125,8 @@ bool compile(const language& lang, const std::string& source, isolation iso, con
     stop_sandbox(box);
     if (!reported)
         return false;
+    result.cpu_s = static_cast<double>(m.cpu_us) / 1e6;
+    result.wall_s = static_cast<double>(m.wall_us) / 1e6;
     if (!m.fault.empty()) {
         why = "the compiler's sandbox failed: " + m.fault;
         return false;

@@ -19,6 +19,7 @@ struct compiled {
     std::string message;        // what the compiler said (first 64 KiB), and a limit it passed
     std::string summary;        // one line of it for each test's message
     std::string program;        // ok: the file to grade, in the build folder
+    double cpu_s = 0, wall_s = 0;   // the compiler's and its children's, as measured
 };
 
 // Compiles source in a fresh folder under base, in a sandbox of its own (as iso

@@ -13,6 +13,7 @@
 #include "grader/processes.h"
 #include "grader/languages.h"
 #include "grader/roster.h"
+#include "grader/sandbox.h"
 #include "grader/sheet.h"
 #include "grader/standings.h"
 #include "grader/verdicts.h"
@@ -21,7 +22,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +240,7 @@ struct contest {
     sigset_t wanted;                          // the signals the loop takes
     std::vector<std::string> ignored;         // entries of the contest folder left out
     std::vector<std::pair<std::size_t, bool>> decided;  // roster index, kept from before: told once we go on
+    clock_type::time_point started = clock_type::now();
 };
 
 std::string folder_of(const contest& c, std::size_t who)
@@ -417,21 +418,11 @@ void sync_path(const std::string& path)
     }
 }
 
-// Puts a folder's files on the disk, then the folder: after a power cut a
-// result.json is never there beside a report file cut short.
-void sync_folder(const std::string& path)
-{
-    if (DIR* d = ::opendir(path.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
-            }
-        }
-        ::closedir(d);
-    }
-}
+// A grading's files that a power cut must not leave cut short beside a
+// result.json, which says the contestant is graded: the report files, the
+// compiler's messages. The streams of each test are there to look at and are
+// left to the kernel: syncing each cost more than the rest of the contest's work.
+const char* const kept_files[] = {"PUNCTAJ.TXT", "Borderou.rez", "compile.txt"};
 
 // Moves a grading's folder to the contestant's place, in one step for a reader.
 bool put_in_place(contest& c, const job& j, std::string& why)
@@ -496,10 +487,12 @@ void finish(contest& c, const job& j, int status)
         fresh.result[graded_under_key] = c.under;
         fresh.result[graded_at_key] = graded_at_now();
         fresh.result[source_digest_key] = j.source_digest;
-        sync_folder(j.out);
-        if (write_atomic(j.out + "/result.json",
-                         fresh.result.dump(2, ' ', false, document::error_handler_t::replace) + "\n") &&
-            put_in_place(c, j, why)) {
+        for (const char* f : kept_files)
+            sync_path(j.out + "/" + f);
+        bool written = write_atomic(j.out + "/result.json",
+                                    fresh.result.dump(2, ' ', false, document::error_handler_t::replace) + "\n");
+        sync_path(j.out);       // its entries, result.json's among them, before it moves into place
+        if (written && put_in_place(c, j, why)) {
             s = std::move(fresh);
             ++c.graded_now;
             c.graded_seconds += seconds;
@@ -568,7 +561,10 @@ void reap_finished(contest& c)
         if (j.cpu_lock >= 0)
             ::close(j.cpu_lock);
         finish(c, j, status);
-        end_orphans(c.running);
+        // A grade that ended of itself has ended its sandbox; only one ended by a
+        // signal may have left processes, which have come to us.
+        if (WIFSIGNALED(status))
+            end_orphans(c.running);
     }
 }
 
@@ -626,7 +622,8 @@ bool contest_wanted(int argc, char** argv)
 }
 
 // The options for each grading, checked once on a stand-in source rather than
-// failing every contestant alike; what the page says of the test set and limits.
+// failing every contestant alike, and the sandbox probed once for all of them;
+// what the page says of the test set and limits.
 contest_info check_single_options(contest& c, const char* grade_name)
 {
     std::string why;
@@ -647,9 +644,13 @@ contest_info check_single_options(contest& c, const char* grade_name)
     // what every grading needs, checked once before any of them starts
     if (!parts_ready(single, why))
         stop(why);
+    // One probe of the sandbox for the whole contest, told to every grading.
+    ::unsetenv(probed_variable);
     isolation iso = isolation::none;
     if (!sandbox_ready(single, absolute(single.runner), iso, why))
         stop(why);
+    if (iso == isolation::bubblewrap)
+        ::setenv(probed_variable, "bubblewrap", 1);
     c.single = single;
     c.under = graded_under(single, file_digest(single.checker), tests_digest(single.tests));
     contest_info info;
@@ -728,7 +729,7 @@ void open_results(contest& c)
 void plan_jobs(contest& c)
 {
     c.cpus = cpus_in_order();
-    int jobs = c.opts.jobs > 0 ? c.opts.jobs : std::max(1, static_cast<int>(c.cpus.size()) / 2);
+    int jobs = c.opts.jobs > 0 ? c.opts.jobs : default_jobs(c.cpus);
     if (static_cast<std::size_t>(jobs) > c.cpus.size())
         std::fprintf(stderr, "grade: warning: %d jobs on %zu CPUs; some gradings share a CPU\n", jobs,
                      c.cpus.size());
@@ -875,6 +876,8 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
                     std::to_string(c.roster.size()) + " contestants not graded yet.";
     rank_standings(ranked);
     info.ended = utc_text(std::time(nullptr));
+    info.jobs = static_cast<int>(c.slot_busy.size());
+    info.wall_s = std::chrono::duration<double>(clock_type::now() - c.started).count();
     info.isolation = isolation_of(ranked);
     // A sheet to hand to each contestant with a result: a graded one in its folder,
     // one with nothing to grade (no source, say) in a folder made for it.

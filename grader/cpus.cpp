@@ -55,7 +55,40 @@ std::map<int, unsigned long long> interrupts_by_cpu()
     return count;
 }
 
+// What the CPUs of one physical core share: their list of siblings, or, on a
+// kernel without that file, their package and core numbers; "" when unknown.
+std::string core_of(int cpu, const std::string& root)
+{
+    std::string topo = root + "/cpu" + std::to_string(cpu) + "/topology/", siblings, package, core;
+    if (read_whole(topo + "thread_siblings_list", siblings) && !trim(siblings).empty())
+        return trim(siblings);
+    if (read_whole(topo + "core_id", core) && !trim(core).empty()) {
+        read_whole(topo + "physical_package_id", package);
+        return trim(package) + ":" + trim(core);
+    }
+    return "";
+}
+
 } // namespace
+
+int physical_cores(const std::vector<int>& cpus, const std::string& root)
+{
+    std::set<std::string> cores;
+    int unknown = 0;
+    for (int c : cpus) {
+        std::string core = core_of(c, root);
+        if (core.empty())
+            ++unknown;
+        else
+            cores.insert(core);
+    }
+    return static_cast<int>(cores.size()) + unknown;
+}
+
+int default_jobs(const std::vector<int>& cpus, const std::string& root)
+{
+    return std::max(1, physical_cores(cpus, root) - 1);
+}
 
 std::vector<int> cpus_in_order()
 {
@@ -73,10 +106,8 @@ std::vector<int> cpus_in_order()
     std::vector<int> first, rest;
     std::set<std::string> cores;
     for (int c : cpus) {
-        std::string topo = "/sys/devices/system/cpu/cpu" + std::to_string(c) + "/topology/", package, core;
-        read_whole(topo + "physical_package_id", package);
-        read_whole(topo + "core_id", core);
-        (cores.insert(trim(package) + ":" + trim(core)).second || core.empty() ? first : rest).push_back(c);
+        std::string core = core_of(c, sysfs_cpu_root);
+        (core.empty() || cores.insert(core).second ? first : rest).push_back(c);
     }
     first.insert(first.end(), rest.begin(), rest.end());
     return first;

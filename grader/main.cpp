@@ -47,6 +47,7 @@ struct grading_plan {
     isolation iso = isolation::none;
     build_report build;
     std::string not_run;                 // why no test runs (the compiler's summary)
+    grading_times times;
 };
 
 // The checker, grade-run, the test set and the submission, all checked.
@@ -176,7 +177,7 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     stop_if_asked(own);
     if (!ran)
         give_up(own, why, 1);
-    plan.build = {true, lang.name, c.ok, c.message, plan.out_dir + "/compile.txt"};
+    plan.build = {true, lang.name, c.ok, c.message, plan.out_dir + "/compile.txt", c.cpu_s, c.wall_s};
     if (!write_whole(plan.build.file, c.message))
         give_up(own, "cannot write " + plan.build.file);
     if (!c.ok)
@@ -235,8 +236,9 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
     return results;
 }
 
-void report(const options& opts, const grading_plan& plan, const std::vector<test_result>& results)
+void report(const options& opts, grading_plan& plan, const std::vector<test_result>& results)
 {
+    ::clock_gettime(CLOCK_REALTIME, &plan.times.ended);
     int total = 0;
     for (const test_result& r : results)
         total += r.points;
@@ -245,7 +247,7 @@ void report(const options& opts, const grading_plan& plan, const std::vector<tes
                              : plan.setup.groups == group_kind::v2 ? "cgroup v2"
                                                                    : "per-process";
     if (opts.json)
-        print_json(results, total, max, plan.iso, limit_kind, plan.out_dir, plan.build);
+        print_json(results, total, max, plan.iso, limit_kind, plan.out_dir, plan.build, plan.times);
     else
         print_table(results, total, max, plan.build);
 }
@@ -277,11 +279,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "grade: %s\n%s\n", why.c_str(), try_help);
         return 2;
     }
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME, &started);
     std::signal(SIGPIPE, SIG_IGN);
     catch_stop_signals();
 
     grading_owner own;
     grading_plan plan;
+    plan.times.started = started;
     find_parts(opts, own, plan);
     plan.lim = limits_of(opts, plan.lang);
     set_up_isolation(opts, own, plan);

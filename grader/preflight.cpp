@@ -3,6 +3,7 @@
 #include "grader/files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +41,9 @@ bool sandbox_ready(const options& opts, const std::string& runner, isolation& is
         why = "--no-sandbox";
         return true;
     }
-    iso = probe_isolation(runner, why);
+    const char* probed = std::getenv(probed_variable);
+    iso = probed != nullptr && std::strcmp(probed, "bubblewrap") == 0 ? isolation::bubblewrap
+                                                                      : probe_isolation(runner, why);
     if (iso == isolation::bubblewrap)
         return true;
     why = "no sandbox: " + why + "; install the Debian package bubblewrap, or give --no-sandbox "

@@ -31,8 +31,18 @@ std::string json_string(const std::string& text)
 
 } // namespace
 
+std::string utc_text(const timespec& t)
+{
+    std::tm parts{};
+    ::gmtime_r(&t.tv_sec, &parts);
+    char text[40];
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    std::snprintf(text + n, sizeof text - n, ".%03ldZ", t.tv_nsec / 1000000);
+    return text;
+}
+
 void print_json(const std::vector<test_result>& results, int total, int max, isolation iso, const char* limits,
-                const std::string& out, const build_report& build)
+                const std::string& out, const build_report& build, const grading_times& times)
 {
     std::printf("{\n  \"format\": 1,\n  \"tests\": [\n");
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -44,11 +54,13 @@ void print_json(const std::vector<test_result>& results, int total, int max, iso
                     json_string(r.stderr_line).c_str(), i + 1 < results.size() ? "," : "");
     }
     std::printf("  ],\n  \"total\": %d,\n  \"max\": %d,\n  \"isolation\": \"%s\",\n  \"limits\": \"%s\",\n"
-                "  \"out\": %s,\n",
-                total, max, iso == isolation::bubblewrap ? "bubblewrap" : "none", limits, json_string(out).c_str());
+                "  \"out\": %s,\n  \"started\": \"%s\",\n  \"ended\": \"%s\",\n",
+                total, max, iso == isolation::bubblewrap ? "bubblewrap" : "none", limits, json_string(out).c_str(),
+                utc_text(times.started).c_str(), utc_text(times.ended).c_str());
     if (build.compiled)
-        std::printf("  \"language\": %s,\n  \"compile\": {\"ok\": %s, \"message\": %s}\n}\n",
-                    json_string(build.language).c_str(), build.ok ? "true" : "false",
+        std::printf("  \"language\": %s,\n  \"compile\": {\"ok\": %s, \"cpu_s\": %.3f, \"wall_s\": %.3f, "
+                    "\"message\": %s}\n}\n",
+                    json_string(build.language).c_str(), build.ok ? "true" : "false", build.cpu_s, build.wall_s,
                     json_string(build.message).c_str());
     else
         std::printf("  \"language\": null,\n  \"compile\": null\n}\n");

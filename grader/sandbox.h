@@ -29,6 +29,11 @@ struct sandbox {
 // bubblewrap when bwrap exists and may make namespaces here; why says otherwise.
 isolation probe_isolation(const std::string& runner, std::string& why);
 
+// A contest probes once and tells each of its gradings so through this variable
+// ("bubblewrap"), sparing each a bwrap started only to probe. Told so wrongly, a
+// grading's tests fail as the sandbox's fault, never as the contestant's.
+inline const char* const probed_variable = "DUODIGIT_GRADE_SANDBOX_PROBED";
+
 // Runs the program in base/name, a folder the caller has made; reported is false
 // (and why set) when grade-run sent no report that belongs to this test.
 bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why);

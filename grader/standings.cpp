@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -364,6 +365,18 @@ bool ranked_at_all(const standing& s)
     return s.kind == standing_kind::graded || s.kind == standing_kind::problem;
 }
 
+double cpu_of_all(const std::vector<standing>& all)
+{
+    double sum = 0;
+    for (const standing& s : all) {
+        if (const json* compile = member(s.result, "compile"))
+            sum += number_of(*compile, "cpu_s");
+        for (const json& t : tests_of(s))
+            sum += number_of(t, "cpu_s");
+    }
+    return sum;
+}
+
 void rank_standings(std::vector<standing>& all)
 {
     // Those with no result (a grading that failed, or that never ran) come last,
@@ -570,6 +583,9 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
     h += "<p id=\"isolation\">Isolation: " + html_text(info.isolation.empty() ? "none graded" : info.isolation) +
          "</p>\n";
     h += "<p>Contestants: " + std::to_string(ranked.size()) + "</p>\n";
+    h += "<p id=\"time\">Time: " + format("%.1f", info.wall_s) + " s on the clock, " +
+         format("%.1f", cpu_of_all(ranked)) + " s of CPU (compilations and tests), " + std::to_string(info.jobs) +
+         (info.jobs == 1 ? " grading" : " gradings") + " at once</p>\n";
     if (!info.note.empty())
         h += "<p class=\"note\" id=\"stopped\">" + html_text(info.note) + "</p>\n";
     if (!info.kept.empty())
@@ -638,6 +654,9 @@ std::string contest_json(const std::vector<standing>& ranked, const contest_info
     doc["task"] = info.task;
     doc["started"] = info.started;
     doc["ended"] = info.ended;
+    doc["jobs"] = info.jobs;
+    doc["wall_s"] = std::round(info.wall_s * 1000) / 1000;
+    doc["cpu_s"] = std::round(cpu_of_all(ranked) * 1000) / 1000;
     const limit_values& l = info.lim;
     json factors = json::object();
     for (const auto& [name, factor] : l.time_factors)

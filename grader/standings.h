@@ -48,6 +48,8 @@ struct contest_info {
     int max = 0;
     std::string note;            // said under the header: a grading stopped before the end
     std::string kept;            // and results kept (--keep) though graded under other options
+    int jobs = 0;                // gradings at once
+    double wall_s = 0;           // the contest's wall time, from start to the last grading's end
 };
 
 // Fields of a result document: "" or 0 (otherwise) where a key is missing or of another type.
@@ -61,6 +63,9 @@ bool compile_failed(const standing& s);
 // When s was graded, as the page shows it ("2026-12-23 13:55 UTC"): its result's own
 // time, or the contest's end for one with nothing to grade.
 std::string graded_time(const standing& s, const contest_info& info);
+
+// The CPU time of every grading, its compile and its tests, as their results tell.
+double cpu_of_all(const std::vector<standing>& all);
 
 // A standing from a single grading's JSON text; false when it is not a complete one.
 bool read_result(const std::string& text, standing& s);
@@ -100,7 +105,7 @@ std::string sheet_link(const std::string& name, const char* file = "index.html")
 // verdict, a compilation error, the problem or the failure; "" at full marks.
 std::string loss_note(const standing& s, int max);
 
-// {"format": 1, "task", "started", "ended", "limit_values", "max", "isolation",
+// {"format": 1, "task", "started", "ended", "jobs", "wall_s", "cpu_s", "limit_values", "max", "isolation",
 // "limits", "out", "contestants": [...]}: every key always there.
 std::string contest_json(const std::vector<standing>& ranked, const contest_info& info, const std::string& out);
 

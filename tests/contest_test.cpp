@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -102,11 +104,75 @@ run_result grade_contest(const temp_dir& dir, const std::string& out, std::vecto
     return contest_run(dir.path, o, {contest, dir.path}, out);
 }
 
+// Seconds since the epoch of a moment as a result writes it ("2026-05-01T09:30:00.250Z"); -1 when it is not one.
+double utc_seconds(const nlohmann::json& text)
+{
+    std::tm parts{};
+    int ms = -1, used = 0;
+    std::string s = text.is_string() ? text.get<std::string>() : "";
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ%n", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &ms, &used) != 7 ||
+        used != static_cast<int>(s.size()) || s.size() != 24)
+        return -1;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    return static_cast<double>(::timegm(&parts)) + ms / 1000.0;
+}
+
+double now_seconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Where the time of a contest went: each grading's span and its compile, the
+// contest's jobs, wall time and CPU, and the page's header saying them.
+void expect_plausible_times(const nlohmann::json& doc, const std::string& out, double before, double after)
+{
+    double cpu = 0, longest = 0;
+    for (const auto& [name, source] : sources) {
+        SCOPED_TRACE(name);
+        nlohmann::json result = nlohmann::json::parse(read_file(out + "/" + name + "/result.json"), nullptr, false);
+        double started = utc_seconds(result["started"]), ended = utc_seconds(result["ended"]);
+        // the clock's millisecond is cut, not rounded
+        EXPECT_GE(started, before - 0.001);
+        EXPECT_LE(started, ended);
+        EXPECT_LE(ended, after);
+        longest = std::max(longest, ended - started);
+        const nlohmann::json& compile = result["compile"];
+        ASSERT_TRUE(compile["cpu_s"].is_number() && compile["wall_s"].is_number()) << compile.dump();
+        double compile_cpu = compile["cpu_s"].get<double>(), compile_wall = compile["wall_s"].get<double>();
+        // every compiler here takes some CPU, none near its 10 s limit
+        EXPECT_GT(compile_cpu, 0);
+        EXPECT_LT(compile_cpu, 10);
+        EXPECT_GT(compile_wall, 0);
+        EXPECT_LE(compile_wall, ended - started + 0.001);
+        cpu += compile_cpu;
+        for (const auto& t : result["tests"])
+            cpu += t["cpu_s"].get<double>();
+    }
+    EXPECT_EQ(doc["jobs"], 3);
+    ASSERT_TRUE(doc["wall_s"].is_number() && doc["cpu_s"].is_number()) << doc.dump();
+    EXPECT_GE(doc["wall_s"].get<double>(), longest);
+    EXPECT_LE(doc["wall_s"].get<double>(), after - before);
+    // slow's endless test alone takes its 1 s CPU limit
+    EXPECT_GE(cpu, 1.0);
+    EXPECT_NEAR(doc["cpu_s"].get<double>(), cpu, 0.1);   // each figure rounded to the millisecond
+    char header[160];
+    std::snprintf(header, sizeof header,
+                  "<p id=\"time\">Time: %.1f s on the clock, %.1f s of CPU (compilations and tests), 3 gradings at "
+                  "once</p>", doc["wall_s"].get<double>(), doc["cpu_s"].get<double>());
+    EXPECT_NE(read_file(out + "/index.html").find(header), std::string::npos) << header;
+}
+
 TEST(Contest, FixtureGradedThreeAtATime)
 {
     temp_dir dir;
     std::string out = dir / "results";
+    double before = now_seconds();
     run_result r = grade_contest(dir, out, {"--json"});
+    double after = now_seconds();
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(same_bytes(expected_csv, read_file(out + "/ranking.csv")));
 
@@ -124,8 +190,9 @@ TEST(Contest, FixtureGradedThreeAtATime)
 
     // every key always there, in one order, whoever the contestant
     nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out, nullptr, false);
-    EXPECT_EQ(keys_of(ordered), (std::vector<std::string>{"format", "task", "started", "ended", "limit_values", "max",
-                                                          "isolation", "limits", "out", "contestants"}));
+    EXPECT_EQ(keys_of(ordered), (std::vector<std::string>{"format", "task", "started", "ended", "jobs", "wall_s",
+                                                          "cpu_s", "limit_values", "max", "isolation", "limits", "out",
+                                                          "contestants"}));
     EXPECT_EQ(ordered["format"], 1);
     EXPECT_EQ(ordered["limit_values"]["cpu_s"], 1);
     EXPECT_EQ(ordered["limit_values"]["wall_s"], 10);
@@ -184,6 +251,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
         for (std::size_t k = 0; k < expected["tests"].size(); ++k)
             EXPECT_EQ(result["tests"][k]["verdict"], expected["tests"][k]["verdict"]);
     }
+    expect_plausible_times(doc, out, before, after);
 }
 
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <map>
 #include <strings.h>
@@ -182,13 +183,13 @@ std::string problem_in_romanian(const std::string& problem)
 {
     std::string text = problem;
     // the longer first: "no source" begins "no source at the top"
-    for (const problem_words& w : {not_at_top, several_sources, empty_source, unsupported_language, no_source})
-        if (text.compare(0, w.en.size(), w.en) == 0) {
-            text.replace(0, w.en.size(), w.ro);
+    for (const words::phrase& w : {not_at_top, several_sources, empty_source, unsupported_language, no_source})
+        if (text.starts_with(w.en)) {
+            text.replace(0, std::strlen(w.en), w.ro);
             break;
         }
     if (std::size_t at = text.find(known_ones.en); at != std::string::npos)
-        text.replace(at, known_ones.en.size(), known_ones.ro);
+        text.replace(at, std::strlen(known_ones.en), known_ones.ro);
     return text;
 }
 

@@ -1,22 +1,21 @@
 // Who takes part in a contest: one entry of the contest folder per contestant,
 // a folder with one source file in it or a source file on its own.
 #pragma once
+#include "grader/phrases.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The problems of a contestant with nothing to grade, as they begin, in English
 // and in the contestants' language: their sheet says why in both.
-struct problem_words {
-    std::string_view en, ro;
-};
-constexpr problem_words no_source{"no source", "nicio sursă"};
-constexpr problem_words not_at_top{"no source at the top of the folder (found ",
+constexpr words::phrase no_source{"no source", "nicio sursă"};
+constexpr words::phrase not_at_top{"no source at the top of the folder (found ",
                                    "nicio sursă în dosarul de sus (găsită "};
-constexpr problem_words several_sources{"several sources: ", "mai multe surse: "};
-constexpr problem_words empty_source{"empty source: ", "sursă goală: "};
-constexpr problem_words unsupported_language{"unsupported language: ", "limbaj neacceptat: "};
-constexpr problem_words known_ones{" (known: ", " (cunoscute: "};
+constexpr words::phrase several_sources{"several sources: ", "mai multe surse: "};
+constexpr words::phrase empty_source{"empty source: ", "sursă goală: "};
+constexpr words::phrase unsupported_language{"unsupported language: ", "limbaj neacceptat: "};
+constexpr words::phrase known_ones{" (known: ", " (cunoscute: "};
 
 // A problem as the contestant's Romanian sheet says it.
 std::string problem_in_romanian(const std::string& problem);

@@ -404,7 +404,7 @@ const char* status_of(const standing& s)
     switch (s.kind) {
     case standing_kind::graded: return compile_failed(s) ? "compilation error" : "graded";
     case standing_kind::problem:
-        return s.note.compare(0, unsupported_language.en.size(), unsupported_language.en) == 0 ? "unsupported language"
+        return s.note.starts_with(unsupported_language.en) ? "unsupported language"
                                                                                           : "no source";
     case standing_kind::failed: return "grading failure";
     case standing_kind::pending: return "not graded";

@@ -1,5 +1,7 @@
 #include "grader/files.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +114,8 @@ std::vector<std::string> folder_entries(const std::string& path)
                 names.push_back(e->d_name);
         ::closedir(d);
     }
+    // in name order, so that what is listed from them comes out the same on every run
+    std::sort(names.begin(), names.end());
     return names;
 }
 

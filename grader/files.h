@@ -20,7 +20,7 @@ std::string system_error(const std::string& what);
 // following a link; false when something stays.
 bool remove_tree(const std::string& path);
 
-// Names in a folder but . and ..; empty when it cannot be read.
+// Names in a folder but . and .., sorted; empty when it cannot be read.
 std::vector<std::string> folder_entries(const std::string& path);
 
 // The numbered folders 0 to 9 of a test set, in test order.

@@ -1,5 +1,7 @@
 // Runs a built program in a fresh temporary directory and collects what it left.
 #pragma once
+#include "grader/files.h" // folder_entries, the grader's own
+
 #include <functional>
 #include <map>
 #include <string>
@@ -40,9 +42,6 @@ std::string read_file(const std::string& path);
 // tree may lie in a folder only we may enter.
 void copy_reachable(const std::string& from, const std::string& to);
 std::string hex_dump(const std::string& bytes);
-
-// Names in a folder but . and .., sorted; empty when it cannot be read.
-std::vector<std::string> folder_entries(const std::string& folder);
 
 // Processes (but ours) whose command line holds marker, anywhere on the machine.
 int processes_holding(const std::string& marker);

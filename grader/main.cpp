@@ -95,7 +95,7 @@ limits limits_of(const options& opts, const language* lang)
 }
 
 // The CPUs the grading runs on: the ones given, or one that no other grading holds
-// (its lock held as long as we run).
+// (its lock held as long as we run), or all of them when none is free.
 std::vector<int> grading_cpus(const options& opts, grading_owner& own)
 {
     std::vector<int> cpus;
@@ -105,8 +105,15 @@ std::vector<int> grading_cpus(const options& opts, grading_owner& own)
             give_up(own, why);
         return cpus;
     }
-    int lock = -1;
-    return {claim_cpu(cpus_in_order(), {}, static_cast<int>(::getpid()), lock)};
+    // When every CPU is another grading's, sharing one of them is worse than running
+    // on all: a single grading then takes every CPU we may use.
+    std::vector<int> order = cpus_in_order();
+    int lock = -1, cpu = claim_cpu(order, {}, static_cast<int>(::getpid()), lock);
+    if (lock < 0) {
+        std::sort(order.begin(), order.end());
+        return order;
+    }
+    return {cpu};
 }
 
 // The sandbox, the contestant's user, the work disk, the CPUs and the control groups.

@@ -974,10 +974,11 @@ TEST(Contest, LinksAreNotGraded)
     EXPECT_EQ(all_bytes(out).find("root-only secret"), std::string::npos);
 }
 
-// A contestant whose 63 threads ask for every CPU, beside an honest one that takes
-// 0.6 s of CPU a test: the honest one's verdicts and CPU times are those it gets
-// graded alone, as root (a cpuset per grading) and not (the affinity, which the
-// filter keeps the thief from changing).
+// A contestant whose 63 processes ask for its own CPU and its neighbour's, beside an
+// honest one that takes 0.6 s of CPU a test: none of the thief's ever runs on a CPU
+// its grading was not given, and the honest one's verdicts and CPU times are those
+// it gets graded alone; as root (a cpuset per grading) and not (the affinity, which
+// the filter keeps the thief from changing).
 TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
 {
     for (uid_t user : {uid_t{0}, uid_t{65534}}) {
@@ -1007,7 +1008,7 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
             for (const char* f : {"/duodigit.in", "/duodigit.ok"})
                 ASSERT_TRUE(write_file(tests + "/" + k + f, read_file(testset + "/" + k + f)));
         }
-        std::vector<std::string> limits = {"--tests", tests, "--cpu", "2", "--wall", "1.5"};
+        std::vector<std::string> limits = {"--tests", tests, "--cpu", "2", "--wall", "10"};
         run_options o{.args = {"--contest", c, "--jobs", "2", "--cpus", pair, "--json", "--out", dir / "together"}};
         o.args.insert(o.args.end(), limits.begin(), limits.end());
         run_options alone{.args = {"--json", "--out", dir / "alone", c + "/honest.c"}};
@@ -1038,10 +1039,12 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
         ASSERT_EQ(beside.code, 0) << beside.err;
         nlohmann::json doc = nlohmann::json::parse(beside.out, nullptr, false), own = nlohmann::json::parse(single.out, nullptr, false);
         ASSERT_TRUE(doc.is_object() && own.is_object()) << beside.out << single.out;
-        nlohmann::json honest;
+        nlohmann::json honest, thief;
         for (const auto& who : doc["contestants"])
-            if (who["name"] == "honest")
-                honest = who;
+            (who["name"] == "honest" ? honest : thief) = who;
+        ASSERT_EQ(thief["tests"].size(), 3u) << beside.out;
+        for (const auto& test : thief["tests"])
+            EXPECT_EQ(test["verdict"], "no output") << "a thief's process ran on a CPU not given to it\n" << beside.out;
         ASSERT_EQ(honest["tests"].size(), 3u) << beside.out;
         for (std::size_t k = 0; k < 3; ++k) {
             SCOPED_TRACE(k);

@@ -1,12 +1,13 @@
 // A fresh world for every test in a sandbox of ours, as isolate gives every run:
 // new PID, network (its own loopback alone), IPC, UTS and mount namespaces, a /proc
-// that shows the test's processes alone and the test's tmpfs as its work folder. Nothing a test does there is seen by the next.
+// that shows the test's processes alone and the test's tmpfs as its work folder.
+// Nothing a test does there is seen by the next.
 //
 // The test's first process is started in the new namespaces (child_setup::namespaces)
 // and becomes the test's init: pid 1 there, it stays ours (the contestant's signals
 // cannot reach it) and starts the contestant as pid 2. When the contestant ends it
-// sends its status and resource use on a pipe; it ends itself once every process of
-// the test has ended (with_tree) or at once, which ends the rest with it.
+// sends its status, resource use and the time on a pipe; it ends itself once every
+// process of the test has ended (with_tree) or at once, which ends the rest with it.
 #pragma once
 #include <cstdint>
 #include <sys/resource.h>

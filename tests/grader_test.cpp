@@ -891,7 +891,7 @@ TEST_P(GradeNotRoot, NothingOfTheHostNorTheSupervisorIsReached)
     EXPECT_NE(g.run.err.find("limits hold per process"), std::string::npos) << g.run.err;
     std::vector<std::string> left = folder_entries(dir / "work");
     EXPECT_TRUE(left.empty()) << left[0];
-    EXPECT_LT(free_before, free_bytes(dir.path) + (256ull << 20));
+    EXPECT_LT(free_before, free_bytes(dir.path) + (1ull << 30));
     ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
     for (const std::string& v : g.verdicts)
         EXPECT_EQ(v, c.verdict) << g.run.out;

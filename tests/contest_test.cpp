@@ -970,7 +970,9 @@ TEST(Contest, LinksAreNotGraded)
         EXPECT_NE(csv.find(row), std::string::npos) << csv;
         EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
     }
-    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{".duodigit-results", "alice", "index.html", "ranking.csv"}));
+    // each has its sheet, saying why; none holds a byte of what a link points at
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{".duodigit-results", "alice", "eve", "index.html", "mallory",
+                                                             "mallory2", "ranking.csv", "zed"}));
     EXPECT_EQ(all_bytes(out).find("root-only secret"), std::string::npos);
 }
 

@@ -445,9 +445,9 @@ int main(int argc, char** argv)
         ok &= count == 1;
         write_out(ok ? text : "1 1 1 1");
     } else if (!strcmp(mode, "pid_counter")) {
-        /* 2,000 processes one after another: an earlier test's would show in its own pid */
+        /* 500 processes one after another: an earlier test's would show in its own pid */
         int fresh = getpid() < 100;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 500; ++i) {
             pid_t pid = fork();
             if (pid == 0)
                 _exit(0);

@@ -58,8 +58,13 @@ std::string limit_passed(const run_report& m, const run_limits& held)
 
 bool load_source(const std::string& path, const language* lang, std::string& bytes, std::string& why)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A link is not read: its target is not what was handed in.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
+    if (fd < 0 && errno == ELOOP) {
+        why = path + " is a link, not a source file (give the file itself)";
+        return false;
+    }
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         why = "cannot read " + path + ": " + std::strerror(errno);
         if (fd >= 0)
@@ -96,7 +101,7 @@ bool tools_installed(const language& lang, std::string& why)
     return true;
 }
 
-bool compile(const language& lang, const std::string& source, isolation iso, const std::string& runner,
+bool compile(const language& lang, const std::string& source, const sandbox& like,
              const limits& lim, const run_setup& setup, const std::string& base, compiled& result,
              std::string& why)
 {
@@ -109,8 +114,10 @@ bool compile(const language& lang, const std::string& source, isolation iso, con
         return false;
     }
     sandbox box;
-    box.iso = iso;
-    box.runner = runner;
+    box.iso = like.iso;
+    box.runner = like.runner;
+    box.jury = like.jury;
+    box.mask_file = like.mask_file;
     box.base = base;
     box.lim = lim;
     box.setup = setup;

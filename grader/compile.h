@@ -25,6 +25,5 @@ struct compiled {
 // Compiles source in a fresh folder under base, in a sandbox of its own (as iso
 // says) under lim, wired in as setup says (its work folder is the build folder); false, with why, when the compiler could not be run at all (a
 // fault of ours, not the contestant's).
-bool compile(const language& lang, const std::string& source, isolation iso, const std::string& runner,
-             const limits& lim, const run_setup& setup, const std::string& base, compiled& result,
-             std::string& why);
+bool compile(const language& lang, const std::string& source, const sandbox& like, const limits& lim,
+             const run_setup& setup, const std::string& base, compiled& result, std::string& why);

@@ -1,6 +1,7 @@
 #include "grader/contest.h"
 
 #include "grader/cpus.h"
+#include "grader/cpusets.h"
 #include "spawn/child.h"
 #include "grader/compile.h"
 #include "grader/digests.h"
@@ -64,6 +65,7 @@ struct contest_options {
     int jobs = 0;
     bool again = false, keep = false, json = false;
     std::vector<std::string> passed;          // options for every single grading, as given
+    std::string cpus;                         // the CPUs the contest may use (--cpus); empty: all ours
 };
 
 // Options of grade that take no value (and --name=value); every other one takes the next word.
@@ -81,7 +83,7 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
         bool has_value = key.size() < a.size();
         if (has_value)
             value = a.substr(key.size() + 1);
-        bool ours = key == "--contest" || key == "--jobs" || key == "--out";
+        bool ours = key == "--contest" || key == "--jobs" || key == "--out" || key == "--cpus";
         if (ours && !has_value) {
             if (i + 1 >= argc) {
                 why = a + " takes a value";
@@ -93,6 +95,8 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
             o.dir = value;
         } else if (key == "--out") {
             o.out = value;
+        } else if (key == "--cpus") {
+            o.cpus = value;
         } else if (key == "--jobs") {
             char* end = nullptr;
             long n = std::strtol(value.c_str(), &end, 10);
@@ -341,6 +345,28 @@ const char* grading_steps(void* arg)
     return nullptr;
 }
 
+// A private copy of the contestant's source, read only if it is still the file the
+// roster found: no link on the way, the same file.
+bool copy_as_found(const contestant& who, const std::string& to)
+{
+    std::size_t slash = who.source.rfind('/');
+    int dir = ::open(who.source.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = dir < 0 ? -1 : ::openat(dir, who.source.c_str() + slash + 1, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == who.device &&
+                st.st_ino == who.inode;
+    std::string bytes;
+    if (same)
+        bytes = read_all(fd);
+    if (fd >= 0)
+        ::close(fd);
+    if (dir >= 0)
+        ::close(dir);
+    if (!same)
+        return false;
+    return ::mkdir(to.substr(0, to.rfind('/')).c_str(), 0700) == 0 && write_whole(to, bytes, 0600);
+}
+
 bool launch(contest& c, std::size_t who, std::string& why)
 {
     int slot = static_cast<int>(std::find(c.slot_busy.begin(), c.slot_busy.end(), false) - c.slot_busy.begin());
@@ -363,20 +389,35 @@ bool launch(contest& c, std::size_t who, std::string& why)
         return false;
     }
 
+    const contestant& entrant = c.roster[who];
+    std::string source = c.work + "/" + std::to_string(who) + ".source" +
+                         entrant.source.substr(entrant.source.rfind('/'));
+    if (!copy_as_found(entrant, source)) {
+        // swapped for a link (or another file) since the roster was read
+        standing& s = c.standings[who];
+        s.kind = standing_kind::problem;
+        s.note = "a link: not graded";
+        s.total = 0;
+        tell(c, who);
+        return true;
+    }
+    std::vector<int> in_use;
+    for (const job& r : c.running)
+        in_use.push_back(r.cpu);
+    j.cpu = claim_cpu(c.cpus, in_use, slot, j.cpu_lock);
     std::vector<std::string> words = {c.grade_exe};
     words.insert(words.end(), c.opts.passed.begin(), c.opts.passed.end());
+    // the grading's own cpuset holds it there, its compiler and sandbox too
+    words.insert(words.end(), {"--cpus", std::to_string(j.cpu)});
+    // the contest's folders are the jury's too: no sandbox may show them
+    words.insert(words.end(), {"--hide", c.dir, "--hide", c.out});
     // a full path: no source name can be taken for an option
-    words.insert(words.end(), {"--json", "--out", j.out, c.roster[who].source});
+    words.insert(words.end(), {"--json", "--out", j.out, source});
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
     std::string out_path = j.captured + "stdout", err_path = j.captured + "stderr";
-    std::vector<int> in_use;
-    for (const job& r : c.running)
-        in_use.push_back(r.cpu);
-    int cpu = claim_cpu(c.cpus, in_use, slot, j.cpu_lock);
-    j.cpu = cpu;
 
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -386,7 +427,7 @@ bool launch(contest& c, std::size_t who, std::string& why)
         give_fd(setup, out, 1);
         give_fd(setup, err, 2);
         setup.prepare = grading_steps;
-        setup.prepare_arg = &cpu;
+        setup.prepare_arg = &j.cpu;
         started = start_program(setup, argv.data());
     } else {
         started.fault = system_error("cannot make " + out_path + " or its .stderr");
@@ -670,13 +711,10 @@ void find_roster(contest& c)
     c.grade_exe = absolute("/proc/self/exe");
     if (c.grade_exe.empty())
         stop("cannot find the grade program itself");
-    std::vector<std::string> ignored;
-    if (!find_contestants(c.opts.dir, c.roster, c.ignored, why))
-        stop(why);
+    // the sources' paths are the folder's own, never a link's target
     c.dir = absolute(c.opts.dir);
-    for (contestant& who : c.roster)
-        if (!who.source.empty())
-            who.source = absolute(who.source);
+    if (c.dir.empty() || !find_contestants(c.dir, c.roster, c.ignored, why))
+        stop(c.dir.empty() ? "cannot read the contest folder " + c.opts.dir : why);
 }
 
 // Refuses, one line each, a results folder that would put what the organiser gave
@@ -722,13 +760,23 @@ void open_results(contest& c)
     remove_tree(c.work);        // what a grading cut off by a power cut left
     if (::mkdir(c.work.c_str(), 0700) != 0)
         stop("cannot make " + c.work + ": " + std::strerror(errno));
-
 }
 
 // How many gradings at once, and the signals the loop takes.
 void plan_jobs(contest& c)
 {
     c.cpus = cpus_in_order();
+    if (!c.opts.cpus.empty()) {
+        std::vector<int> allowed;
+        std::string why;
+        if (!parse_cpu_list(c.opts.cpus, allowed, why))
+            stop(why);
+        c.cpus.erase(std::remove_if(c.cpus.begin(), c.cpus.end(),
+                                    [&](int cpu) { return !std::binary_search(allowed.begin(), allowed.end(), cpu); }),
+                     c.cpus.end());
+        if (c.cpus.empty())
+            stop("--cpus " + c.opts.cpus + " names none of the CPUs we may use");
+    }
     int jobs = c.opts.jobs > 0 ? c.opts.jobs : default_jobs(c.cpus);
     if (static_cast<std::size_t>(jobs) > c.cpus.size())
         std::fprintf(stderr, "grade: warning: %d jobs on %zu CPUs; some gradings share a CPU\n", jobs,

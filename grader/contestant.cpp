@@ -1,20 +1,25 @@
 #include "grader/contestant.h"
 
+#include "grader/cpusets.h"
 #include "grader/seccomp_filter.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 // What a run's own processes add to the count of its user when no group counts it:
-// grade-run and the sandbox's init.
-constexpr long own_processes = 2;
+// grade-run, the sandbox's init and the test's.
+constexpr long own_processes = 3;
 
 bool set_limit(int what, rlim_t value)
 {
@@ -26,6 +31,25 @@ bool set_limit(int what, rlim_t value)
         value = old.rlim_max;
     struct rlimit lim = {value, value};
     return ::setrlimit(what, &lim) == 0;
+}
+
+// The grading's CPUs (inside its cpuset a backstop, without one the limit), then
+// no_new_privs and the filter.
+const char* fence_contestant(child_plan* plan)
+{
+    const run_setup& setup = plan->sv->setup;
+    std::vector<int> cpus;
+    std::string bad;
+    if (!setup.cpus.empty() && (!parse_cpu_list(setup.cpus, cpus, bad) || !pin_to_cpus(cpus, bad))) {
+        std::snprintf(plan->why, sizeof plan->why, "%s", bad.c_str());
+        return plan->why;
+    }
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !install_rules(contestant_rules(::getppid(), ::getpid()))) {
+        std::snprintf(plan->why, sizeof plan->why, "seccomp: %s", std::strerror(errno));
+        return plan->why;
+    }
+    plan->fenced = true;
+    return nullptr;
 }
 
 // The steps after the groups, just before exec.
@@ -41,7 +65,9 @@ const char* limit_contestant(child_plan* plan)
     struct rlimit cpu = {cpu_s, cpu_s + 1};
     if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
         return stop("setrlimit CPU");
-    if (!set_limit(RLIMIT_FSIZE, sv.lim.fsize_bytes))
+    // one byte more than the limit: a file of exactly the limit is allowed, and one
+    // larger shows as larger (or its write is refused) rather than cut to the limit
+    if (!set_limit(RLIMIT_FSIZE, sv.lim.fsize_bytes + 1))
         return stop("setrlimit FSIZE");
     if (!set_limit(RLIMIT_CORE, 0))
         return stop("setrlimit CORE");
@@ -66,11 +92,25 @@ const char* limit_contestant(child_plan* plan)
         if (::setresuid(id, id, id) != 0)
             return stop("setuid");
     }
+    // no capability of ours past this point (not root, grade-run holds some in the
+    // sandbox's user namespace): the jury's check below is the contestant's
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        return stop("no_new_privs");
-    if (!install_filter(::getppid()))
-        return stop("seccomp");
+    struct __user_cap_header_struct head = {_LINUX_CAPABILITY_VERSION_3, 0};
+    struct __user_cap_data_struct none[2] = {};
+    if (::syscall(SYS_capset, &head, none) != 0)
+        return stop("dropping capabilities");
+    if (!plan->fenced)
+        if (const char* why = fence_contestant(plan))
+            return why;
+    // what the jury owns is out of sight: checked as the contestant, every start
+    for (const std::string& path : sv.setup.hidden) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            std::snprintf(plan->why, sizeof plan->why, "the sandbox shows the jury's %s", path.c_str());
+            return plan->why;
+        }
+    }
     // Last, as nothing of ours may need memory after it: each process under the memory
     // limit where no group counts the tree.
     if (sv.setup.groups == group_kind::none && !set_limit(RLIMIT_AS, sv.lim.mem_bytes))
@@ -87,15 +127,27 @@ char* contestant_env[] = {contestant_path, contestant_lang, nullptr};
 const char* join_groups(void* arg)
 {
     auto* plan = static_cast<child_plan*>(arg);
-    return plan->sv->setup.groups != group_kind::none ? join_test_group(*plan->group) : nullptr;
+    if (plan->sv->setup.groups != group_kind::none)
+        if (const char* why = join_test_group(*plan->group))
+            return why;
+    if (!plan->sv->setup.cpuset_group.empty())
+        if (const char* why = join_cpuset(plan->sv->setup.cpuset_group.c_str()))
+            return why;
+    return nullptr;
 }
 
-// A child started at once.
+// A child started at once. In a sandbox of ours it starts its own world first, and
+// is fenced before it joins its groups: what that costs is neither the test's time
+// nor on its CPU.
 const char* prepare_contestant(void* arg)
 {
+    auto* plan = static_cast<child_plan*>(arg);
+    if (plan->sv->setup.own_sandbox)
+        if (const char* why = enter_test_world(plan->world); why != nullptr || (why = fence_contestant(plan)) != nullptr)
+            return why;
     if (const char* why = join_groups(arg))
         return why;
-    return limit_contestant(static_cast<child_plan*>(arg));
+    return limit_contestant(plan);
 }
 
 // A held child waits in its groups, still root and without its limits, so that the

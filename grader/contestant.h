@@ -1,8 +1,11 @@
-// The contestant's steps in its child, before exec: its groups, its limits, its user,
-// no privileges, the seccomp filter. Every step that fails is the sandbox's fault.
+// The contestant's steps in its child, before exec: in a sandbox of ours its own world
+// (test_world.h), its CPUs, the seccomp filter, its groups, its limits, its user, no
+// privileges, and a check that nothing of the jury's opens. Every step that fails is
+// the sandbox's fault.
 #pragma once
 #include "grader/groups.h"
 #include "grader/protocol.h"
+#include "grader/test_world.h"
 
 #include <cstdint>
 
@@ -18,6 +21,8 @@ struct child_plan {
     const serving* sv;
     const test_group* group;
     const char* dir;        // where a held child goes once released
+    world_plan world;       // in a sandbox of ours: the test's own namespaces
+    bool fenced;            // its CPUs and filter set already
     char why[256];
 };
 
@@ -27,7 +32,9 @@ extern char* contestant_env[];
 // child_setup::prepare of a child held before exec: it joins the test's groups only.
 const char* join_groups(void* plan);
 
-// child_setup::prepare of a child started at once: the groups, then the limits.
+// child_setup::prepare of a child started at once (in a sandbox of ours, of every
+// one: the test before cannot see it): its world, its CPUs and filter, the groups,
+// then the limits.
 const char* prepare_contestant(void* plan);
 
 // child_setup::on_release of a held child: its folder, then its limits.

@@ -111,7 +111,13 @@ std::optional<verdict_kind> limit_verdict(bool reported, const run_report& m, co
         message = words::wall_over.en + seconds(lim.wall_ms);
         return verdict_kind::wall_limit;
     }
-    if (sig == SIGXFSZ || (out.present && out.bytes >= lim.fsize_bytes)) {
+    // What the kernel refused, or a file larger than the limit (it allows one byte
+    // more, so that a file of exactly the limit is no verdict): never the limit itself.
+    if (sig == SIGXFSZ) {
+        message = words::written_past.en + size_text(lim.fsize_bytes);
+        return verdict_kind::output_limit;
+    }
+    if (out.present && out.bytes > lim.fsize_bytes) {
         message = "duodigit.out > " + size_text(lim.fsize_bytes);
         return verdict_kind::output_limit;
     }

@@ -82,8 +82,14 @@ bool remove_tree(const std::string& path)
         if (!name.empty()) {
             if (::unlinkat(fd, name.c_str(), 0) == 0)
                 continue;
+            // a folder we may not write to is ours all the same: we made it, or
+            // the program we ran did, as our user
+            if (errno == EACCES && ::fchmod(fd, S_IRWXU) == 0 && ::unlinkat(fd, name.c_str(), 0) == 0)
+                continue;
             int sub = errno == EISDIR ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                                       : -1;
+            if (sub < 0 && errno == EACCES && ::fchmodat(fd, name.c_str(), S_IRWXU, 0) == 0)
+                sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub < 0)
                 break;
             ::close(fd);

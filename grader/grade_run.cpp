@@ -10,6 +10,7 @@
 // thrown away.
 #include "grader/protocol.h"
 #include "grader/serve.h"
+#include "grader/test_world.h"
 
 #include <csignal>
 #include <cstdio>
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     // The contestant may share our user (not root): then it must not reach our
     // descriptors or memory through /proc.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    keep_command_line(argc, argv);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     std::signal(SIGPIPE, SIG_IGN);
     sv.program = argv + 2 + taken + 1;

@@ -26,9 +26,10 @@ work_disk choose_work_disk(bool root, isolation iso, std::uint64_t disk_bytes)
 {
     if (disk_bytes == 0)
         return work_disk::folder;
-    if (root)
+    // in a sandbox grade-run makes each test's tmpfs, root or not (test_world.h)
+    if (root || iso == isolation::bubblewrap)
         return work_disk::tmpfs_per_test;
-    return iso == isolation::bubblewrap ? work_disk::shared_tmpfs : work_disk::folder;
+    return work_disk::folder;
 }
 
 grading_owner::grading_owner() = default;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-// The work disk of every test: only root mounts a tmpfs for each; bwrap makes one
-// for a grading that is not root's, emptied after each test; without both (or
-// without a size) the work folder is a plain folder, removed whole.
+// The work disk of every test: a tmpfs for each, made by grade-run in a sandbox
+// (test_world.h) or, without one, mounted by root; otherwise (or without a size)
+// the work folder is a plain folder, removed whole.
 work_disk choose_work_disk(bool root, isolation iso, std::uint64_t disk_bytes);
 
 // What a grading made and must take away again: its work and build folders, its
@@ -18,7 +18,7 @@ work_disk choose_work_disk(bool root, isolation iso, std::uint64_t disk_bytes);
 // the process.) Only one lives at a time: the signal handler reaches it.
 struct grading_owner {
     std::string work_base, build_base;
-    std::vector<std::string> groups;
+    std::vector<std::string> groups;     // the control groups, the cpuset's too
     sandbox box;
     int unjudged_test = -1;     // the test under way, which a stop leaves without a verdict
 

@@ -240,6 +240,11 @@ bool usable(const std::string& dir)
 
 } // namespace
 
+std::string own_group_folder(const std::string& controller)
+{
+    return controller_folder(cgroup_mounts(), controller);
+}
+
 bool find_own_groups(group_kind& kind, std::string& memory, std::string& pids, std::string& cpu, std::string& why)
 {
     std::vector<mount_entry> mounts = cgroup_mounts();

@@ -8,6 +8,9 @@
 #include <string>
 
 // The grader's own groups, where a grading's group may be made; why says otherwise.
+// Our own group's folder of a v1 controller (or of v2 when controller is empty); "" when none.
+std::string own_group_folder(const std::string& controller);
+
 bool find_own_groups(group_kind& kind, std::string& memory, std::string& pids, std::string& cpu, std::string& why);
 
 // Makes the grading's groups named name under the own ones (removing a stale one of

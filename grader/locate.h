@@ -2,11 +2,13 @@
 // through a path compiled in, so that an installed tree still works once moved.
 #pragma once
 #include <string>
+#include <vector>
 
 struct parts {
     std::string checker;    // our checker program
     std::string runner;     // grade-run
     std::string tests;      // the test set: folders 0 to 9
+    std::vector<std::string> own;   // the grader's own files and folders, and its source tree
 };
 
 // The installed layout (bin/duodigit-checker, libexec/duodigit/, share/duodigit/) when its

@@ -4,6 +4,8 @@
 // user), the tests, and the report. One grading_owner holds what it made.
 #include "grader/compile.h"
 #include "grader/contest.h"
+#include "grader/cpus.h"
+#include "grader/cpusets.h"
 #include "grader/files.h"
 #include "grader/grading.h"
 #include "grader/groups.h"
@@ -92,7 +94,29 @@ limits limits_of(const options& opts, const language* lang)
     return lim;
 }
 
-// The sandbox, the contestant's user, the work disk and the control groups.
+// The CPUs the grading runs on: the ones given, or one that no other grading holds
+// (its lock held as long as we run), or all of them when none is free.
+std::vector<int> grading_cpus(const options& opts, grading_owner& own)
+{
+    std::vector<int> cpus;
+    std::string why;
+    if (!opts.cpus.empty()) {
+        if (!parse_cpu_list(opts.cpus, cpus, why))
+            give_up(own, why);
+        return cpus;
+    }
+    // When every CPU is another grading's, sharing one of them is worse than running
+    // on all: a single grading then takes every CPU we may use.
+    std::vector<int> order = cpus_in_order();
+    int lock = -1, cpu = claim_cpu(order, {}, static_cast<int>(::getpid()), lock);
+    if (lock < 0) {
+        std::sort(order.begin(), order.end());
+        return order;
+    }
+    return {cpu};
+}
+
+// The sandbox, the contestant's user, the work disk, the CPUs and the control groups.
 void set_up_isolation(const options& opts, grading_owner& own, grading_plan& plan)
 {
     std::string why;
@@ -113,12 +137,19 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
     }
     plan.setup.disk = choose_work_disk(root, plan.iso, plan.lim.disk_bytes);
+    // The compiler and every test run on the grading's CPUs: a cpuset that nothing
+    // inside can leave, or (not root) the affinity alone.
+    std::vector<int> cpus = grading_cpus(opts, own);
+    std::string no_cpuset;
+    plan.setup.cpus = cpu_list_text(cpus);
+    if (make_cpuset(cpus, group_name, plan.setup.cpuset_group, no_cpuset))
+        own.groups.push_back(plan.setup.cpuset_group);
 
     group_kind kind = group_kind::none;
     std::string memory, pids, cpu;
     if (find_own_groups(kind, memory, pids, cpu, why) &&
         make_grading_groups(kind, memory, pids, cpu, group_name, plan.setup, why)) {
-        own.groups = {plan.setup.memory_group};
+        own.groups.push_back(plan.setup.memory_group);
         if (kind == group_kind::v1)
             own.groups.insert(own.groups.end(), {plan.setup.pids_group, plan.setup.cpu_group});
     } else {
@@ -155,6 +186,22 @@ void make_folders(const options& opts, grading_owner& own, grading_plan& plan)
     }
 }
 
+// Nothing of the jury's is shown to the compiler or the program, wherever it lies.
+void list_jury(const options& opts, const parts& found, grading_owner& own, grading_plan& plan)
+{
+    sandbox& box = own.box;
+    box.iso = plan.iso;
+    box.runner = plan.runner;
+    box.jury = {plan.checker, plan.tests, plan.runner, plan.out_dir, own.work_base, absolute("/proc/self/exe")};
+    box.jury.insert(box.jury.end(), found.own.begin(), found.own.end());
+    for (const std::string& more : opts.hidden)
+        if (std::string full = absolute(more); !full.empty())
+            box.jury.push_back(full);
+    box.mask_file = own.work_base + "/mask";
+    if (!write_whole(box.mask_file, "", 0) || ::chmod(box.mask_file.c_str(), 0) != 0)
+        give_up(own, "cannot make " + box.mask_file);
+}
+
 // A source is built first; when that fails, no test runs and each gets the
 // compiler's verdict.
 void build(const options& opts, grading_owner& own, grading_plan& plan)
@@ -173,7 +220,7 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     compile_lim.mem_bytes = static_cast<std::uint64_t>(opts.compile_mem_mib * 1024 * 1024);
     compile_lim.fsize_bytes = compile_output;
     compiled c;
-    bool ran = compile(lang, plan.source, plan.iso, plan.runner, compile_lim, plan.setup, own.build_base, c, why);
+    bool ran = compile(lang, plan.source, own.box, compile_lim, plan.setup, own.build_base, c, why);
     stop_if_asked(own);
     if (!ran)
         give_up(own, why, 1);
@@ -204,8 +251,6 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
     grading g = {plan.checker, plan.tests, plan.out_dir, run_limits{plan.lim, plan.setup.groups}};
     g.stopped = stop_asked;
     sandbox& box = own.box;
-    box.iso = plan.iso;
-    box.runner = plan.runner;
     box.base = own.work_base;
     box.program = plan.program;
     box.lim = plan.lim;
@@ -291,6 +336,7 @@ int main(int argc, char** argv)
     plan.lim = limits_of(opts, plan.lang);
     set_up_isolation(opts, own, plan);
     make_folders(opts, own, plan);
+    list_jury(opts, found, own, plan);
     if (plan.lang != nullptr)
         build(opts, own, plan);
     if (plan.not_run.empty())

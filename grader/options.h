@@ -23,6 +23,8 @@ struct options {
     std::vector<std::string> program;   // the submission and its arguments (after --)
     std::string source;          // or the submission's source file
     std::string lang;            // its language, when not the one its extension names
+    std::string cpus;            // the CPUs of the grading (--cpus LIST); empty: one free CPU
+    std::vector<std::string> hidden;    // more of the jury's paths that no sandbox may show (--hide)
     double compile_cpu_s = 10;
     double compile_mem_mib = 1024;
     // --time-factor LANG=F: a language's CPU and wall limits times F, as given
@@ -57,6 +59,7 @@ struct option_row {
     std::int64_t options::*whole;
     std::string options::*text;
     std::vector<std::pair<std::string, double>> options::*factors;
+    std::vector<std::string> options::*list;    // a word that may be given again, each kept
     bool contest_only;           // an option of a contest's alone: --jobs, --again
 };
 

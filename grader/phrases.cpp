@@ -10,7 +10,7 @@ using namespace words;
 constexpr const phrase* all_words[] = {
     &right_answer, &one_run_right, &both_runs_wrong, &answer_none, &surplus, &not_written, &empty_file, &wrote,
     &at_least, &bytes_out, &byte_out, &also_read, &read_in, &not_number, &first_number, &second_number,
-    &later_number, &some_number, &wall_over, &cpu_over, &memory_over, &killed_by, &exit_code, &cannot_start,
+    &later_number, &some_number, &wall_over, &cpu_over, &memory_over, &written_past, &killed_by, &exit_code, &cannot_start,
 };
 
 } // namespace

@@ -34,6 +34,7 @@ constexpr phrase some_number{"a number", "un număr"};
 constexpr phrase cpu_over{"CPU > ", "timp CPU > "};
 constexpr phrase wall_over{"wall clock > ", "timp real > "};
 constexpr phrase memory_over{"memory > ", "memorie > "};
+constexpr phrase written_past{"a file written past ", "un fișier scris peste "};
 constexpr phrase killed_by{"killed by ", "oprit de "};
 constexpr phrase exit_code{"exit code ", "cod de ieșire "};
 constexpr phrase cannot_start{"cannot start", "nu poate porni"};

@@ -47,6 +47,9 @@ struct run_setup {
     std::string scratch;                      // where the test's disk is (not a plain folder)
     group_kind groups = group_kind::none;
     std::string memory_group, pids_group, cpu_group;   // parents of the tests' groups (v2: one)
+    std::vector<std::string> hidden;          // the jury's paths, none of which the contestant may open
+    std::string cpus;                         // the grading's CPUs ("3", "0-3,7"): the contestant's affinity
+    std::string cpuset_group;                 // and the grading's cpuset, which every run joins; "": none
 };
 
 // What grade-run measured of one test's whole process tree.
@@ -78,6 +81,12 @@ inline std::vector<std::string> run_words(const limits& l, const run_setup& s)
     if (s.groups != group_kind::none)
         w.insert(w.end(), {"memory_group=" + s.memory_group, "pids_group=" + s.pids_group,
                            "cpu_group=" + s.cpu_group});
+    for (const std::string& path : s.hidden)
+        w.push_back("hide=" + path);
+    if (!s.cpus.empty())
+        w.push_back("cpus=" + s.cpus);
+    if (!s.cpuset_group.empty())
+        w.push_back("cpuset_group=" + s.cpuset_group);
     return w;
 }
 
@@ -110,6 +119,9 @@ inline int parse_run_words(int argc, char** argv, limits& l, run_setup& s)
         else if (key == "memory_group") s.memory_group = v;
         else if (key == "pids_group") s.pids_group = v;
         else if (key == "cpu_group") s.cpu_group = v;
+        else if (key == "hide") s.hidden.push_back(v);
+        else if (key == "cpus") s.cpus = v;
+        else if (key == "cpuset_group") s.cpuset_group = v;
         else return -1;
     }
     return -1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <set>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -36,6 +37,17 @@ bool is_folder(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What an entry is itself, a link never followed.
+enum class entry_kind { other, file, folder, link };
+
+entry_kind kind_of(const std::string& path, struct stat& st)
+{
+    if (::lstat(path.c_str(), &st) != 0)
+        return entry_kind::other;
+    return S_ISLNK(st.st_mode) ? entry_kind::link : S_ISREG(st.st_mode) ? entry_kind::file
+         : S_ISDIR(st.st_mode) ? entry_kind::folder : entry_kind::other;
 }
 
 std::string joined(const std::vector<std::string>& parts)
@@ -111,28 +123,43 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
     std::map<std::string, std::vector<std::string>> other;      // name -> files in languages not graded
     std::map<std::string, std::string> paths;                   // shown path -> full path
     std::map<std::string, std::string> folders;                 // name -> its folder, when it is one
+    std::map<std::string, struct stat> found_as;                // full path -> the source as found
+    std::set<std::string> links;                                // shown paths that are links
     for (const std::string& entry : names) {
-        std::string path = dir + "/" + entry;
-        if (is_folder(path)) {
+        std::string path = dir + "/" + entry, ext = source_extension(entry);
+        struct stat st;
+        entry_kind kind = kind_of(path, st);
+        if (kind == entry_kind::folder) {
             std::vector<std::string> inside;
             list_names(path, inside);
             std::vector<std::string>& own = sources[entry];
             folders[entry] = path;
             for (const std::string& file : inside) {
-                if (!is_file(path + "/" + file))
+                struct stat in;
+                entry_kind k = kind_of(path + "/" + file, in);
+                if (k == entry_kind::link && !source_extension(file).empty()) {
+                    own.push_back(file);
+                    links.insert(entry + "/" + file);
+                } else if (k != entry_kind::file) {
                     continue;
-                if (!source_extension(file).empty()) {
+                } else if (!source_extension(file).empty()) {
                     own.push_back(file);
                     paths[entry + "/" + file] = path + "/" + file;
+                    found_as[path + "/" + file] = in;
                 } else if (!ungraded_extension(file).empty()) {
                     other[entry].push_back(file);
                 }
             }
             for (std::string& file : own)
                 file = entry + "/" + file;
-        } else if (std::string ext = source_extension(entry); !ext.empty() && is_file(path)) {
+        } else if (kind == entry_kind::link && (!ext.empty() || is_folder(path))) {
+            // named as a source, or a folder's stand-in: a contestant, with nothing to grade
+            sources[ext.empty() ? entry : entry.substr(0, entry.size() - ext.size())].push_back(entry);
+            links.insert(entry);
+        } else if (kind == entry_kind::file && !ext.empty()) {
             sources[entry.substr(0, entry.size() - ext.size())].push_back(entry);
             paths[entry] = path;
+            found_as[path] = st;
         } else if (std::string ext = ungraded_extension(entry); !ext.empty() && is_file(path)) {
             std::string name = entry.substr(0, entry.size() - ext.size());
             sources[name];      // a contestant, though there is nothing to grade
@@ -146,7 +173,9 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
         contestant c;
         c.name = name;
         std::sort(files.begin(), files.end());
-        if (files.empty() && other.count(name) != 0) {
+        if (std::any_of(files.begin(), files.end(), [&](const std::string& f) { return links.count(f) > 0; })) {
+            c.problem = std::string(linked_source.en);
+        } else if (files.empty() && other.count(name) != 0) {
             c.problem = std::string(unsupported_language.en) + first_few(other[name]) + std::string(known_ones.en) +
                         known_extensions() + ")";
         } else if (files.empty()) {
@@ -168,8 +197,10 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
         } else {
             c.source = paths[files[0]];
             c.shown = files[0];
-            struct stat st;
-            if (::stat(c.source.c_str(), &st) == 0 && st.st_size == 0) {
+            const struct stat& st = found_as[c.source];
+            c.device = st.st_dev;
+            c.inode = st.st_ino;
+            if (st.st_size == 0) {
                 c.problem = std::string(empty_source.en) + files[0];
                 c.source.clear();
             }
@@ -183,7 +214,8 @@ std::string problem_in_romanian(const std::string& problem)
 {
     std::string text = problem;
     // the longer first: "no source" begins "no source at the top"
-    for (const words::phrase& w : {not_at_top, several_sources, empty_source, unsupported_language, no_source})
+    for (const words::phrase& w :
+         {not_at_top, several_sources, empty_source, unsupported_language, no_source, linked_source})
         if (text.starts_with(w.en)) {
             text.replace(0, std::strlen(w.en), w.ro);
             break;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 // The problems of a contestant with nothing to grade, as they begin, in English
@@ -16,6 +17,8 @@ constexpr words::phrase several_sources{"several sources: ", "mai multe surse: "
 constexpr words::phrase empty_source{"empty source: ", "sursă goală: "};
 constexpr words::phrase unsupported_language{"unsupported language: ", "limbaj neacceptat: "};
 constexpr words::phrase known_ones{" (known: ", " (cunoscute: "};
+// whatever a link points at (a root-only file, another's source) is not the contestant's to hand in
+constexpr words::phrase linked_source{"a link: not graded", "o legătură: nu se notează"};
 
 // A problem as the contestant's Romanian sheet says it.
 std::string problem_in_romanian(const std::string& problem);
@@ -24,6 +27,8 @@ struct contestant {
     std::string name;       // the bytes of a file name, whatever they are
     std::string source;     // full path of the one source file; "" when there is none
     std::string shown;      // the source as the contest folder holds it: "ana/sol.c", "mihai.py"
+    dev_t device = 0;       // the source file as found: only that one is graded
+    ino_t inode = 0;
     std::string problem;    // why there is nothing to grade ("no source", "unsupported language: ...")
 };
 

@@ -1,6 +1,7 @@
 #include "grader/sandbox.h"
 
 #include "grader/files.h"
+#include "grader/jury.h"
 #include "grader/processes.h"
 #include "spawn/child.h"
 
@@ -31,9 +32,19 @@ constexpr long user_slots = 1000;
 const char* const slot_folder = "/run/lock/duodigit-grade";
 
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
-// the folders above a host path for root alone.
-const std::string inside_runner = "/grade/run", inside_work = "/grade/work", inside_groups = "/grade/groups",
-                  inside_scratch = "/grade/test";
+// the folders above a host path for root alone. What is grade-run's alone (itself,
+// the tests' folders, the groups) lies under a read-only tmpfs of mode 000, which no
+// run can enter; the compiler's build folder is its own, beside it.
+const std::string inside_supervisor = "/grade/supervisor", inside_runner = inside_supervisor + "/run",
+                  inside_groups = inside_supervisor + "/groups", inside_scratch = "/grade/test";
+
+std::string inside_work(const run_setup& setup)
+{
+    return setup.disk != work_disk::folder ? inside_supervisor + "/work" : "/grade/work";
+}
+
+// What the sandbox shows of the host, read-only.
+const std::vector<std::string> shown_folders = {"/usr", "/lib", "/lib64", "/lib32", "/bin"};
 
 char helper_path[] = "PATH=/usr/bin:/bin", helper_lang[] = "LANG=C.UTF-8";
 char* helper_env[] = {helper_path, helper_lang, nullptr};
@@ -43,13 +54,25 @@ std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string
     std::vector<std::string> w = {bwrap, "--unshare-pid", "--unshare-net", "--unshare-ipc", "--unshare-uts",
                                   "--die-with-parent", "--new-session"};
     // Root keeps the real user ids, so that grade-run can drop to the slot's user;
-    // anyone else needs a user namespace to make the others.
+    // anyone else needs a user namespace to make the others. grade-run then keeps,
+    // inside that namespace alone, what it needs to give each test a world of its
+    // own (mounts, namespaces, a loopback) and to reach its own folder; the
+    // contestant's start drops them.
     if (::geteuid() != 0)
-        w.push_back("--unshare-user");
-    w.insert(w.end(), {"--ro-bind", "/usr", "/usr"});
-    for (const char* dir : {"/lib", "/lib64", "/lib32", "/bin"})
-        w.insert(w.end(), {"--ro-bind-try", dir, dir});
-    w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "0755", "--dir", "/grade",
+        w.insert(w.end(), {"--unshare-user", "--cap-add", "CAP_SYS_ADMIN", "--cap-add", "CAP_NET_ADMIN", "--cap-add",
+                           "CAP_DAC_READ_SEARCH"});
+    for (const std::string& dir : shown_folders)
+        w.insert(w.end(), {dir == "/usr" ? "--ro-bind" : "--ro-bind-try", dir, dir});
+    // bwrap's own --dev would put grade-run in a second user namespace, which may not
+    // mount in the sandbox's: the few devices a program needs, bound one by one
+    w.insert(w.end(), {"--proc", "/proc", "--perms", "0755", "--dir", "/dev", "--perms", "0755", "--dir", "/dev/shm"});
+    for (const char* dev : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom"})
+        w.insert(w.end(), {"--dev-bind", dev, dev});
+    const char* const links[][2] = {{"/proc/self/fd", "/dev/fd"}, {"/proc/self/fd/0", "/dev/stdin"},
+                                    {"/proc/self/fd/1", "/dev/stdout"}, {"/proc/self/fd/2", "/dev/stderr"}};
+    for (const auto& link : links)
+        w.insert(w.end(), {"--symlink", link[0], link[1]});
+    w.insert(w.end(), {"--perms", "0755", "--dir", "/grade", "--perms", "0000", "--tmpfs", inside_supervisor,
                        "--ro-bind", runner, inside_runner});
     return w;
 }
@@ -104,12 +127,9 @@ std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std
     std::string inside_program = "/grade/" + box.name;
     if (!program.empty())
         words.insert(words.end(), {"--ro-bind", program, inside_program});
-    words.insert(words.end(), {"--bind", box.base, inside_work});
-    if (wired.disk == work_disk::shared_tmpfs)
-        words.insert(words.end(), {"--perms", "0755", "--size", std::to_string(box.lim.disk_bytes), "--tmpfs",
-                                   inside_scratch});
-    else
-        words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
+    // grade-run's alone: no test's world shows it (test_world.h)
+    words.insert(words.end(), {"--bind", box.base, inside_work(wired)});
+    words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
     if (wired.disk != work_disk::folder)
         wired.scratch = inside_scratch;
     // bwrap would make the folders above a file for root alone
@@ -124,9 +144,22 @@ std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std
         }
         words.insert(words.end(), {"--ro-bind-try", file, file});
     }
-    if (wired.groups != group_kind::none) {
-        // the test's groups are grade-run's to make: the contestant may not pass
+    // the jury's paths under what is shown, masked there; all of them checked
+    std::vector<std::string> shown = shown_folders;
+    shown.insert(shown.end(), box.binds.begin(), box.binds.end());
+    std::vector<std::string> views = jury_views(box.jury, shown), masks = mask_words(views, box.mask_file);
+    words.insert(words.end(), masks.begin(), masks.end());
+    wired.hidden = views;
+    for (const std::string& path : box.jury)
+        if (std::find(views.begin(), views.end(), path) == views.end())
+            wired.hidden.push_back(path);
+    if (wired.groups != group_kind::none || !wired.cpuset_group.empty())
         words.insert(words.end(), {"--perms", "0700", "--dir", inside_groups});
+    if (!wired.cpuset_group.empty()) {
+        words.insert(words.end(), {"--bind", wired.cpuset_group, inside_groups + "/cpuset"});
+        wired.cpuset_group = inside_groups + "/cpuset";
+    }
+    if (wired.groups != group_kind::none) {
         std::vector<std::pair<std::string*, std::string>> groups = {
             {&wired.memory_group, "memory"}, {&wired.pids_group, "pids"}, {&wired.cpu_group, "cpu"}};
         if (wired.groups == group_kind::v2)
@@ -138,7 +171,8 @@ std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std
         if (wired.groups == group_kind::v2)
             wired.pids_group = wired.cpu_group = wired.memory_group;
     }
-    words.push_back("--");
+    // nothing of bwrap's own is writable: each test's tmpfs is the only place
+    words.insert(words.end(), {"--remount-ro", inside_supervisor, "--remount-ro", "/", "--"});
     if (!program.empty())
         program = inside_program;
     runner = inside_runner;
@@ -319,7 +353,7 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
         why = "no random key for the test";
         return false;
     }
-    std::string dir = (box.iso == isolation::bubblewrap ? inside_work : box.base) + "/" + name;
+    std::string dir = (box.iso == isolation::bubblewrap ? inside_work(box.setup) : box.base) + "/" + name;
     std::string command = command_line(dir, key), line;
     bool sent = ::write(box.commands, command.data(), command.size()) == static_cast<ssize_t>(command.size());
     std::string out, err, stream_key, stream;

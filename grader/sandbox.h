@@ -18,6 +18,8 @@ struct sandbox {
     std::string name = "program";       // the submission's file name inside the sandbox
     std::vector<std::string> run_prefix;    // words before it (an interpreter, or the compiler's command), from /usr
     std::vector<std::string> binds;     // host files shown read-only at the same path (a compiler's)
+    std::vector<std::string> jury;      // paths the sandbox must not show (jury.h): masked, and checked
+    std::string mask_file;              // an empty file of mode 000 that masks a file
     limits lim{};
     run_setup setup{};                  // as grade sees it; start_sandbox makes the sandbox's view
     pid_t pid = -1;                     // the running grade-run (or bwrap), if any

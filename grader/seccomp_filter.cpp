@@ -1,109 +1,198 @@
 #include "grader/seccomp_filter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
-#include <initializer_list>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <linux/sockios.h>
+#include <map>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
-// A seccomp filter with jumps to labels, resolved once the program is whole.
-struct filter {
-    enum label : std::uint32_t { allow, refuse, next_arch };
-    std::vector<sock_filter> code;
-    std::vector<std::pair<std::size_t, label>> jumps;    // conditional jumps whose true branch goes to a label
-    std::size_t arch_check = 0;
+#if defined(__x86_64__)
+constexpr std::uint32_t native_arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t native_arch = AUDIT_ARCH_AARCH64;
+#endif
 
-    void load(std::uint32_t offset) { code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
-    void refuse_if(std::uint32_t op, std::uint32_t value)
+// Every flag that makes a namespace, as clone(2) takes them (CLONE_NEWTIME only unshare takes).
+constexpr std::uint32_t new_namespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC |
+                                         CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
+
+sock_filter load(std::uint32_t offset)
+{
+    return BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset);
+}
+
+// A BPF program under assembly: jumps to a refusal (a return at the end, one per
+// errno), to allowing and to a call's own rules are unconditional, so that their
+// distance may be any; they are resolved once the program is whole.
+struct program {
+    enum class to : std::uint8_t { refusal, allowing, rules };
+    struct far_jump {
+        std::size_t at;
+        to where;
+        std::uint32_t which;     // the errno, or the call whose rules
+    };
+    std::vector<sock_filter> code;
+    std::vector<far_jump> jumps;
+    std::map<std::uint32_t, std::size_t> rules_at;     // call -> where its rules begin
+
+    void add(sock_filter s) { code.push_back(s); }
+    void jump(to where, std::uint32_t which = 0)
     {
-        jumps.emplace_back(code.size(), refuse);
-        code.push_back(BPF_JUMP(BPF_JMP | op | BPF_K, value, 0, 0));
+        jumps.push_back({code.size(), where, which});
+        add(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
     }
-    // Refuses call nr when its first argument (an int) is one of values.
-    void refuse_call_on(std::uint32_t nr, std::initializer_list<std::uint32_t> values)
+    void finish()
     {
-        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, static_cast<std::uint8_t>(values.size() + 2)));
-        load(offsetof(struct seccomp_data, args[0]));    // the low half: an int on a little-endian machine
-        for (std::uint32_t v : values)
-            refuse_if(BPF_JEQ, v);
-        jumps.emplace_back(code.size(), allow);
-        code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
-    }
-    bool install()
-    {
-        std::size_t allow_at = code.size(), refuse_at = allow_at + 1;
-        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
-        for (auto [at, to] : jumps) {
-            std::size_t target = to == allow ? allow_at : to == refuse ? refuse_at : arch_check;
-            std::size_t offset = target - at - 1;
-            if (BPF_OP(code[at].code) == BPF_JA)
-                code[at].k = static_cast<std::uint32_t>(offset);
-            else if (offset <= 255)
-                code[at].jt = static_cast<std::uint8_t>(offset);
-            else
-                return false;
+        std::size_t allow_at = code.size();
+        add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        std::map<std::uint32_t, std::size_t> returns;
+        for (const far_jump& j : jumps)
+            if (j.where == to::refusal && returns.count(j.which) == 0) {
+                returns[j.which] = code.size();
+                add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (j.which & SECCOMP_RET_DATA)));
+            }
+        for (const far_jump& j : jumps) {
+            std::size_t target = j.where == to::allowing ? allow_at
+                               : j.where == to::refusal ? returns[j.which] : rules_at[j.which];
+            code[j.at].k = static_cast<std::uint32_t>(target - j.at - 1);
         }
-        struct sock_fprog prog = {static_cast<unsigned short>(code.size()), code.data()};
-        return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
     }
 };
 
+// One rule of a call: falls through to the call's next rule unless it refuses.
+void assemble(program& p, const filter_rule& r)
+{
+    auto small = [](std::size_t n) { return static_cast<std::uint8_t>(n); };
+    std::size_t n = r.values.size();
+    if (r.test == rule_test::always) {
+        p.jump(program::to::refusal, r.error);
+        return;
+    }
+    p.add(load(static_cast<std::uint32_t>(offsetof(struct seccomp_data, args) + 8 * r.arg)));
+    if (r.test == rule_test::arg_is) {
+        // a match jumps to the refusal; none, past it
+        for (std::size_t i = 0; i < n; ++i)
+            p.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.values[i], small(n - i), 0));
+        p.add(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 1));
+    } else if (r.test == rule_test::arg_is_not) {
+        // a match jumps past the refusal; none, to it
+        for (std::size_t i = 0; i < n; ++i)
+            p.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.values[i], small(n - i + 1), 0));
+        p.add(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+    } else {
+        p.add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, r.values.empty() ? 0 : r.values[0], 1, 0));
+        p.add(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 1));
+    }
+    p.jump(program::to::refusal, r.error);
+}
+
+// Finds the call (in the accumulator) among calls[from, to) by halves, and jumps to
+// its rules; any other call is allowed. The kernel works out, when the filter is
+// installed, which calls are always allowed, by running it for every call: a
+// search by halves keeps that short.
+void dispatch(program& p, const std::vector<std::uint32_t>& calls, std::size_t from, std::size_t to)
+{
+    if (to - from <= 3) {
+        for (std::size_t i = from; i < to; ++i) {
+            p.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], 0, 1));
+            p.jump(program::to::rules, calls[i]);
+        }
+        p.jump(program::to::allowing);
+        return;
+    }
+    std::size_t mid = from + (to - from) / 2;
+    std::size_t at = p.code.size();
+    p.add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, calls[mid], 0, 0));
+    dispatch(p, calls, from, mid);
+    // the lower half is at most a few dozen instructions: a short jump reaches past it
+    p.code[at].jt = static_cast<std::uint8_t>(p.code.size() - at - 1);
+    dispatch(p, calls, mid, to);
+}
+
 } // namespace
 
-// The contestant's filter. The key management calls are refused, so that no keyring
-// carries data from one test to the next (its user outlives the test); so are the
-// calls that would signal or limit the supervisor, which may share its user.
-bool install_filter(pid_t supervisor)
+std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self)
+{
+    auto boss = static_cast<std::uint32_t>(supervisor), boss_group = static_cast<std::uint32_t>(-supervisor),
+         me = static_cast<std::uint32_t>(self), everyone = static_cast<std::uint32_t>(-1);
+    std::uint32_t init = 1;
+    std::vector<filter_rule> rules;
+    // a pidfd may come from opening /proc/PID: whose it is, the filter cannot see
+    for (std::uint32_t nr : {__NR_add_key, __NR_request_key, __NR_keyctl, __NR_pidfd_send_signal, __NR_pidfd_getfd})
+        rules.push_back({nr, rule_test::always});
+    rules.push_back({__NR_kill, rule_test::arg_is, 0, {boss, boss_group, everyone, init}});
+    for (std::uint32_t nr : {__NR_tkill, __NR_tgkill, __NR_rt_sigqueueinfo, __NR_rt_tgsigqueueinfo, __NR_pidfd_open,
+                             __NR_prlimit64})
+        rules.push_back({nr, rule_test::arg_is, 0, {boss, init}});
+    // a descriptor's owner gets SIGIO (or any signal F_SETSIG names) without kill(2)
+    for (std::uint32_t nr : {static_cast<std::uint32_t>(__NR_fcntl)})
+        rules.push_back({nr, rule_test::arg_is, 1, {F_SETOWN, F_SETOWN_EX, F_SETSIG}});
+    rules.push_back({__NR_ioctl, rule_test::arg_is, 1, {FIOSETOWN, SIOCSPGRP}});
+    // its own priority only, never a neighbour's or the supervisor's; and its CPUs
+    // are the grading's (a cpuset, or where none can be made the affinity alone,
+    // which this call would undo)
+    rules.push_back({__NR_sched_setaffinity, rule_test::always});
+    for (std::uint32_t nr : {__NR_sched_setscheduler, __NR_sched_setparam, __NR_sched_setattr})
+        rules.push_back({nr, rule_test::arg_is_not, 0, {0, me}});
+    rules.push_back({__NR_setpriority, rule_test::arg_is_not, 0, {PRIO_PROCESS}});
+    rules.push_back({__NR_setpriority, rule_test::arg_is_not, 1, {0, me}});
+    // no namespace and no mount of its own; clone3 hides its flags in memory, so it
+    // is refused as unknown, and the C library falls back to clone
+    for (std::uint32_t nr : {__NR_unshare, __NR_setns, __NR_mount, __NR_umount2, __NR_pivot_root, __NR_open_tree,
+                             __NR_move_mount, __NR_fsopen, __NR_fsconfig, __NR_fsmount, __NR_fspick,
+                             __NR_mount_setattr})
+        rules.push_back({nr, rule_test::always});
+    rules.push_back({__NR_clone, rule_test::arg_has_bits, 0, {new_namespaces}});
+    rules.push_back({__NR_clone3, rule_test::always, 0, {}, ENOSYS});
+    return rules;
+}
+
+bool install_rules(const std::vector<filter_rule>& rules)
 {
 #if defined(__x86_64__) || defined(__aarch64__)
+    program p;
+    p.add(load(offsetof(struct seccomp_data, arch)));
+    p.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native_arch, 1, 0));
+    p.jump(program::to::refusal, ENOSYS);
+    p.add(load(offsetof(struct seccomp_data, nr)));
 #if defined(__x86_64__)
-    constexpr std::uint32_t native = AUDIT_ARCH_X86_64, compat = AUDIT_ARCH_I386;
-    constexpr std::uint32_t compat_keys[] = {286, 287, 288};   // add_key, request_key, keyctl on i386
-#else
-    constexpr std::uint32_t native = AUDIT_ARCH_AARCH64, compat = AUDIT_ARCH_ARM;
-    constexpr std::uint32_t compat_keys[] = {309, 310, 311};
+    p.add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1));    // the x32 calls
+    p.jump(program::to::refusal, ENOSYS);
 #endif
-    auto self = static_cast<std::uint32_t>(supervisor), group = static_cast<std::uint32_t>(-supervisor),
-         everyone = static_cast<std::uint32_t>(-1);
-    std::uint32_t init = 1;
-    filter f;
-    f.load(offsetof(struct seccomp_data, arch));
-    f.code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native, 1, 0));
-    f.jumps.emplace_back(f.code.size(), filter::next_arch);
-    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
-    f.load(offsetof(struct seccomp_data, nr));
-#if defined(__x86_64__)
-    f.refuse_if(BPF_JGE, 0x40000000);     // the x32 calls: no contest program needs them
-#endif
-    // a pidfd may come from opening /proc/PID: whose it is, the filter cannot see
-    for (std::uint32_t nr : {__NR_add_key, __NR_request_key, __NR_keyctl, __NR_pidfd_send_signal})
-        f.refuse_if(BPF_JEQ, nr);
-    f.refuse_call_on(__NR_kill, {self, group, everyone, init});
-    for (std::uint32_t nr : {__NR_tkill, __NR_tgkill, __NR_rt_sigqueueinfo, __NR_rt_tgsigqueueinfo,
-                             __NR_pidfd_open, __NR_prlimit64})
-        f.refuse_call_on(nr, {self, init});
-    f.jumps.emplace_back(f.code.size(), filter::allow);
-    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
-    // a 32-bit program: its keyring calls refused
-    f.arch_check = f.code.size();
-    f.code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, compat, 1, 0));
-    f.jumps.emplace_back(f.code.size(), filter::allow);
-    f.code.push_back(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
-    f.load(offsetof(struct seccomp_data, nr));
-    for (std::uint32_t nr : compat_keys)
-        f.refuse_if(BPF_JEQ, nr);
-    return f.install();
+    std::vector<std::uint32_t> calls;
+    for (const filter_rule& r : rules)
+        if (std::find(calls.begin(), calls.end(), r.nr) == calls.end())
+            calls.push_back(r.nr);
+    std::sort(calls.begin(), calls.end());
+    if (!calls.empty())
+        dispatch(p, calls, 0, calls.size());
+    // each call's rules in the table's order, then allowed
+    for (std::uint32_t nr : calls) {
+        p.rules_at[nr] = p.code.size();
+        for (const filter_rule& r : rules)
+            if (r.nr == nr)
+                assemble(p, r);
+        p.jump(program::to::allowing);
+    }
+    p.finish();
+    if (p.code.size() > BPF_MAXINSNS)
+        return false;
+    struct sock_fprog prog = {static_cast<unsigned short>(p.code.size()), p.code.data()};
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 #else
-    (void)supervisor;
+    (void)rules;
     return false;
 #endif
 }

@@ -1,8 +1,34 @@
-// The contestant's seccomp filter: the calls refused to every run.
+// The contestant's seccomp filter: one table of rules, each refusing one system call
+// always or on some values of one argument, assembled into a BPF program.
+//
+// What the rules keep from the contestant: the keyrings (a key outlives the test, its
+// user too); the supervisor and init, by signal, limit, pidfd or a descriptor's
+// owner (F_SETOWN and the like deliver signals without kill); the priority of any
+// task but its own, and its CPUs; new namespaces and mounts. The calls of another
+// architecture (x32, i386 through int 0x80) are refused whole: no contest program
+// needs them, and the rules name the native calls only.
 #pragma once
+#include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
-// Installs the filter in the calling process (the contestant's child, just before
-// exec); supervisor is the pid the program may not signal or limit. False when it
-// cannot be had.
-bool install_filter(pid_t supervisor);
+enum class rule_test : std::uint8_t {
+    always,         // the call is refused
+    arg_is,         // refused when the argument is one of values
+    arg_is_not,     // refused unless the argument is one of values
+    arg_has_bits,   // refused when the argument has any bit of values[0]
+};
+
+struct filter_rule {
+    std::uint32_t nr;
+    rule_test test;
+    std::uint8_t arg = 0;                 // the argument tested, its low 32 bits
+    std::vector<std::uint32_t> values{};
+    std::uint32_t error = 1;              // errno of the refusal: EPERM, or ENOSYS where a fallback is due
+};
+
+// The rules for a contestant whose supervisor is supervisor and whose own pid is self.
+std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self);
+
+// Installs the rules as the calling thread's filter (no_new_privs set already).
+bool install_rules(const std::vector<filter_rule>& rules);

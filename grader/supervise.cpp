@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +42,7 @@ ssize_t take(int fd, std::string& kept)
 }
 
 // Reads what is ready on the run's streams; a stream at its end (or failing) is closed to us.
-void read_streams(test_run& t, const struct pollfd (&ready)[3])
+void read_streams(test_run& t, const struct pollfd (&ready)[4])
 {
     std::string* kept[2] = {&t.report.out, &t.report.err};
     for (int i = 0; i < 2; ++i) {
@@ -71,7 +72,8 @@ void sweep_processes(const serving& sv, const test_group& group, test_run& t)
 {
     if (t.started.pid > 0)
         ::kill(-t.started.pid, SIGKILL);
-    if (sv.setup.groups != group_kind::none && !kill_test_group(group))
+    // an init that has said its word has outlived all of them
+    if (sv.setup.groups != group_kind::none && !t.heard && !kill_test_group(group))
         t.report.fault = "processes of the test survive SIGKILL";
     if (sv.setup.groups != group_kind::none)
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
@@ -103,6 +105,35 @@ void measure(const serving& sv, const test_group& group, test_run& t)
     r.cpu_over = r.cpu_over || r.cpu_us > sv.lim.cpu_ms * 1000;
 }
 
+// A regular file in the folder of descriptor at, never through a link: at most most
+// bytes and one more.
+bool read_at(int at, const char* name, std::string& bytes, std::size_t most)
+{
+    int fd = ::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char block[65536];
+    bytes.clear();
+    for (ssize_t got; ok && bytes.size() <= most && (got = ::read(fd, block, sizeof block)) > 0;)
+        bytes.append(block, static_cast<std::size_t>(got));
+    if (bytes.size() > most + 1)
+        bytes.resize(most + 1);
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+bool write_at(int at, const char* name, const std::string& bytes, long owner)
+{
+    int fd = ::openat(at, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (owner >= 0)
+        ok = ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(owner)) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
 } // namespace
 
 test_run start_run(const serving& sv, test_place& p, const std::string& dir, const std::string& key)
@@ -117,7 +148,9 @@ test_run start_run(const serving& sv, test_place& p, const std::string& dir, con
     // Without a private disk the folder is used as it is (a compiler's build folder).
     if (r.fault.empty() && p.mounted && !read_whole(in_path, input, 1 << 20))
         r.fault = system_error("cannot read " + in_path);
-    if (r.fault.empty() && p.mounted && !write_whole(run_in, input, 0644, sv.setup.uid))
+    // a disk of a world of its own is reached through its descriptor alone
+    if (r.fault.empty() && p.mounted &&
+        !(p.disk >= 0 ? write_at(p.disk, "duodigit.in", input, sv.setup.uid) : write_whole(run_in, input, 0644, sv.setup.uid)))
         r.fault = system_error("cannot write " + run_in);
     if (!r.fault.empty())
         return t;
@@ -137,6 +170,10 @@ test_run start_run(const serving& sv, test_place& p, const std::string& dir, con
     t.streams[1] = p.err[0];
     if (t.started.pid > 0)
         t.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, t.started.pid, 0));
+    if (sv.setup.own_sandbox) {
+        t.init_word = p.status[0];
+        p.init = t.started.pid;
+    }
     return t;
 }
 
@@ -144,6 +181,14 @@ bool supervise(const serving& sv, const test_group& group, test_run& t, std::int
 {
     pid_t pid = t.started.pid;
     for (;;) {
+        if (t.init_word >= 0) {
+            struct pollfd w = {t.init_word, POLLIN, 0};
+            if (::poll(&w, 1, 0) == 1) {
+                if ((t.heard = read_world_status(t.init_word, t.said)))
+                    return true;
+                t.init_word = -1;     // the init was killed: its end is what is waited for
+            }
+        }
         if (!t.main_ended && ::wait4(pid, &t.report.status, WNOHANG, &t.usage) == pid) {
             t.main_ended = true;
             if (t.pidfd >= 0)
@@ -157,8 +202,9 @@ bool supervise(const serving& sv, const test_group& group, test_run& t, std::int
                 return true;
         }
         // without a pidfd (or once the program ended) this only waits poll_ms
-        struct pollfd ready[3] = {{t.pidfd, POLLIN, 0}, {t.streams[0], POLLIN, 0}, {t.streams[1], POLLIN, 0}};
-        ::poll(ready, 3, poll_ms);
+        struct pollfd ready[4] = {{t.pidfd, POLLIN, 0}, {t.streams[0], POLLIN, 0}, {t.streams[1], POLLIN, 0},
+                                  {t.init_word, POLLIN, 0}};
+        ::poll(ready, 4, poll_ms);
         read_streams(t, ready);
         std::int64_t ran = now_us() - t.start_us;
         if (passed_a_limit(sv, group, t, ran)) {
@@ -180,6 +226,15 @@ run_report finish_run(const serving& sv, test_place& p, test_run& t)
         ::close(t.pidfd);
     t.pidfd = -1;
     r.wall_us = now_us() - t.start_us;
+    // in a world of its own, the status is the program's as its init saw it, and so
+    // is the end of its time: we may have been busy then
+    if (t.heard || (t.init_word >= 0 && read_world_status(t.init_word, t.said))) {
+        t.heard = true;
+        r.status = t.said.status;
+        t.usage = t.said.usage;
+        if (t.said.ended_us > t.start_us && t.said.ended_us - t.start_us < r.wall_us)
+            r.wall_us = t.said.ended_us - t.start_us;
+    }
     r.exec_errno = t.started.exec_errno;
     r.fault = t.started.fault;
     sweep_processes(sv, p.group, t);
@@ -196,8 +251,9 @@ run_report finish_run(const serving& sv, test_place& p, test_run& t)
     close_pipes(p);
     measure(sv, p.group, t);
     std::string output, out_path = t.dir + "/duodigit.out";
-    if (p.mounted && r.fault.empty() && read_whole(t.run_dir + "/duodigit.out", output, sv.lim.fsize_bytes) &&
-        !write_whole(out_path, output))
+    bool read = p.disk >= 0 ? read_at(p.disk, "duodigit.out", output, sv.lim.fsize_bytes)
+                            : read_whole(t.run_dir + "/duodigit.out", output, sv.lim.fsize_bytes);
+    if (p.mounted && r.fault.empty() && read && !write_whole(out_path, output))
         r.fault = system_error("cannot keep " + out_path);
     return r;
 }

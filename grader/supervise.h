@@ -4,6 +4,7 @@
 #include "grader/contestant.h"
 #include "grader/protocol.h"
 #include "grader/test_place.h"
+#include "grader/test_world.h"
 #include "spawn/child.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@ struct test_run {
     int streams[2] = {-1, -1};           // its standard output and error; -1 once closed
     bool main_ended = false;
     struct rusage usage = {};
+    int init_word = -1;                  // in a world of its own: the init's word on the program's end
+    bool heard = false;                  // which came: every other process of the test has ended
+    world_status said;
     std::string dir, run_dir;            // where its input lies and its output goes; where it runs
 };
 
@@ -30,8 +34,9 @@ constexpr std::int64_t until_the_end = -1;
 test_run start_run(const serving& sv, test_place& p, const std::string& dir, const std::string& key);
 
 // Watches the run, reading its standard output and error so that it never blocks
-// on them, and stops it at a limit; returns true once its whole tree has ended,
-// false when it has run until_us first.
+// on them, and stops it at a limit; returns true once its whole tree has ended (in
+// a world of its own: once its init has said so; the init's own end, which tears
+// the world down, is not waited for), false when it has run until_us first.
 bool supervise(const serving& sv, const test_group& group, test_run& t, std::int64_t until_us);
 
 // After the run: nothing of it lives on, its last output is read, its use measured,

@@ -4,6 +4,7 @@
 #include "grader/sweeps.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,7 +14,7 @@
 
 void close_pipes(test_place& p)
 {
-    for (int* fd : {&p.out[0], &p.out[1], &p.err[0], &p.err[1], &p.input})
+    for (int* fd : {&p.out[0], &p.out[1], &p.err[0], &p.err[1], &p.input, &p.status[0], &p.status[1]})
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -32,12 +33,20 @@ bool input_read(const test_place& p)
 // folder, and takes its user and limits, once released.
 bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir, child_setup& setup)
 {
-    p.plan = child_plan{&sv, &p.group, sv.setup.scratch.c_str(), {}};
+    p.plan = child_plan{&sv, &p.group, sv.setup.scratch.c_str(), {}, false, {}};
+    if (sv.setup.own_sandbox) {
+        p.plan.world.disk_at = p.disk >= 0 ? sv.setup.scratch.c_str() : nullptr;
+        p.plan.world.with_tree = sv.setup.groups != group_kind::none;
+        setup.namespaces = test_namespaces;
+    }
     setup.own_group = true;
     setup.dir = dir != nullptr ? dir->c_str() : nullptr;
     setup.env = contestant_env;
-    setup.prepare = dir != nullptr ? prepare_contestant : join_groups;
-    setup.on_release = dir != nullptr ? nullptr : release_contestant;
+    // in a world of its own the test before cannot see it: it takes its user and
+    // limits at once
+    bool at_once = dir != nullptr || sv.setup.own_sandbox;
+    setup.prepare = at_once ? prepare_contestant : join_groups;
+    setup.on_release = at_once ? nullptr : release_contestant;
     setup.prepare_arg = &p.plan;
     close_pipes(p);
     if (::pipe2(p.out, O_CLOEXEC) != 0 || ::pipe2(p.err, O_CLOEXEC) != 0) {
@@ -58,13 +67,23 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     }
     if (p.input >= 0)
         give_fd(setup, p.input, 0);
+    if (sv.setup.own_sandbox) {
+        if (::pipe2(p.status, O_CLOEXEC) != 0) {
+            p.fault = system_error("cannot make the pipe of the test's init");
+            close_pipes(p);
+            return false;
+        }
+        give_fd(setup, p.status[1], world_status_fd);
+        if (p.disk >= 0)
+            give_fd(setup, p.disk, world_disk_fd);
+    }
     return true;
 }
 
 // Once the child holds them, our copies of the pipes' writing ends go.
 void keep_reading_ends(test_place& p)
 {
-    for (int* fd : {&p.out[1], &p.err[1]})
+    for (int* fd : {&p.out[1], &p.err[1], &p.status[1]})
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -82,13 +101,21 @@ bool disk_ahead(const serving& sv)
 void prepare_place(const serving& sv, int number, test_place& p, bool beside)
 {
     p.prepared = true;
+    if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && p.disk < 0 && p.fault.empty()) {
+        // made here, mounted in the test's world alone: no test ever sees another's
+        long uid = sv.setup.uid >= 0 ? sv.setup.uid : ::getuid(), gid = sv.setup.uid >= 0 ? sv.setup.uid : ::getgid();
+        p.disk = make_test_disk(sv.lim.disk_bytes, sv.lim.inodes, uid, gid);
+        if (p.disk < 0)
+            p.fault = system_error("cannot make the test's tmpfs");
+        p.mounted = p.disk >= 0;
+    }
     if (sv.setup.groups != group_kind::none) {
         std::string why;
         p.grouped = make_test_group(sv.lim, sv.setup, "test" + std::to_string(number), p.group, why);
         if (!p.grouped && p.fault.empty())
             p.fault = why;
     }
-    if (disk_ahead(sv) && p.fault.empty() && (beside || p.mounted)) {
+    if (disk_ahead(sv) && p.fault.empty() && (beside || p.mounted || sv.setup.own_sandbox)) {
         child_setup setup;
         if (set_up_contestant(sv, p, beside ? nullptr : &sv.setup.scratch, setup))
             p.contestant = hold_program(setup, sv.program);
@@ -99,7 +126,9 @@ void prepare_place(const serving& sv, int number, test_place& p, bool beside)
 // The test's private disk, once the previous test's is gone.
 static void mount_place(const serving& sv, test_place& p)
 {
-    if (sv.setup.disk == work_disk::shared_tmpfs) {
+    if (sv.setup.own_sandbox) {
+        // made with the place (prepare_place)
+    } else if (sv.setup.disk == work_disk::shared_tmpfs) {
         p.mounted = true;       // the sandbox's own tmpfs, emptied after each test
     } else if (sv.setup.disk == work_disk::tmpfs_per_test) {
         char opts[160];
@@ -122,16 +151,27 @@ void make_place(const serving& sv, int number, test_place& p)
     mount_place(sv, p);
     if (!p.prepared)
         prepare_place(sv, number, p, false);
+    else if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && p.disk < 0 && p.fault.empty())
+        p.fault = "no tmpfs for the test";
 }
 
 void clear_place(const serving& sv, test_place& p, std::string& fault)
 {
     drop(p.contestant);
     close_pipes(p);
+    // the init of a world, which ends once all else of the test has: all of ours in
+    // the sandbox's PID namespace, so its pid is no one else's meanwhile
+    if (p.init > 0) {
+        ::kill(p.init, SIGKILL);
+        reap(p.init);
+    }
     if (p.grouped)
         kill_test_group(p.group);
-    remove_ipc(sv.setup);
-    if (p.mounted && sv.setup.disk == work_disk::shared_tmpfs) {
+    if (!sv.setup.own_sandbox)
+        remove_ipc(sv.setup);   // in a sandbox of ours the test's IPC namespace has gone with it
+    if (p.disk >= 0) {
+        ::close(p.disk);        // its world is gone: so is the tmpfs, whatever it holds
+    } else if (p.mounted && sv.setup.disk == work_disk::shared_tmpfs) {
         for (const std::string& name : folder_entries(sv.setup.scratch))
             if (!remove_tree(sv.setup.scratch + "/" + name) && fault.empty())
                 fault = system_error("cannot empty the work folder");

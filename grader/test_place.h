@@ -22,6 +22,9 @@ struct test_place {
     int out[2] = {-1, -1};       // its standard output and error: pipes we read
     int err[2] = {-1, -1};
     int input = -1;              // its standard input: empty, read-only, its access time telling a read
+    int disk = -1;               // in a sandbox of ours: the test's tmpfs, mounted in its world alone
+    int status[2] = {-1, -1};    // and the pipe of its init's word on the contestant's end
+    pid_t init = -1;             // the init, once the test ran: reaped when the place is cleared
     std::string fault;           // why the place could not be made or cleared
 };
 

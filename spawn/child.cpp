@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,7 +128,9 @@ pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void
         r.fault = std::string("pipe: ") + std::strerror(errno);
         return -1;
     }
-    pid_t pid = ::fork();
+    // clone without CLONE_VM is fork, in namespaces of its own when asked
+    pid_t pid = s.namespaces != 0 ? static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD | s.namespaces, 0, 0, 0, 0))
+                                  : ::fork();
     if (pid < 0) {
         r.fault = std::string("fork: ") + std::strerror(errno);
         r.exec_errno = errno;
@@ -237,7 +240,7 @@ void give_fd(child_setup& s, int from, int to)
 
 child_start start_program(const child_setup& s, char* const* argv)
 {
-    if (s.prepare == nullptr && s.fd_count <= 3)
+    if (s.prepare == nullptr && s.fd_count <= 3 && s.namespaces == 0)
         return spawn_plainly(s, argv);
     return start(s, argv, nullptr, nullptr);
 }

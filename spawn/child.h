@@ -18,6 +18,7 @@ struct child_setup {
     int fd_count = 0;
     bool close_others = true;            // every other descriptor closed
     bool own_group = false;              // a process group of its own
+    unsigned long namespaces = 0;        // CLONE_NEW* flags: the child starts in new namespaces
     const char* dir = nullptr;           // working folder
     char* const* env = nullptr;          // environment for exec; nullptr keeps ours
     // Runs in the child after the descriptors and folder; returns a reason to give up or nullptr.

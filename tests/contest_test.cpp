@@ -20,11 +20,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <grp.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
 
-const std::string grade = GRADE_BIN, contest = CONTEST_DIR;
+const std::string grade = GRADE_BIN, contest = CONTEST_DIR, sources_dir = SOURCES_DIR, testset = TESTSET_DIR;
 
 // Every grading here gets a generous wall clock: the suite loads the machine, and
 // the contestant that never stops must still meet its CPU limit first.
@@ -77,12 +79,12 @@ std::string words(const std::vector<std::string>& args)
 // (the contest folder, every other folder watched) keeps each file's bytes and
 // modification time. Only out, the results folder, may change ("": nothing may).
 run_result contest_run(const std::string& cwd, const run_options& o, const std::vector<std::string>& watched,
-                       const std::string& out)
+                       const std::string& out, const std::string& program = grade)
 {
     std::vector<tree_snapshot> before;
     for (const std::string& w : watched)
         before.push_back(snapshot(w, out));
-    run_result r = run_in(cwd, grade, o);
+    run_result r = run_in(cwd, program, o);
     for (std::size_t i = 0; i < watched.size(); ++i)
         EXPECT_TRUE(same_tree(before[i], snapshot(watched[i], out))) << words(o.args);
     return r;
@@ -915,6 +917,144 @@ TEST(Contest, AMissingCompilerFailsItsLanguageAlone)
             EXPECT_NE(::access((t / "out/\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu").c_str(), F_OK), 0);
         } else {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << "one line per missing compiler\n" << r.err;
+
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every file under dir, its bytes joined: what a results folder shows anyone.
+std::string all_bytes(const std::string& dir)
+{
+    std::string bytes;
+    for (const std::string& name : folder_entries(dir)) {
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        bytes += S_ISDIR(st.st_mode) ? all_bytes(path) : read_file(path);
+    }
+    return bytes;
+}
+
+// Sources handed in as links: to a file only root may read, to another contestant's
+// source, a folder that is another's. None is graded, nothing of their targets shown.
+TEST(Contest, LinksAreNotGraded)
+{
+    temp_dir dir, secret;
+    std::string c = dir / "contest", out = dir / "results";
+    std::string right = read_file(sources_dir + "/right.c"), hidden = secret / "root-only.c";
+    ASSERT_TRUE(write_file(hidden, "int main(void) { return 0; } /* the root-only secret */\n"));
+    ASSERT_EQ(::chmod(hidden.c_str(), 0600), 0);
+    for (const char* folder : {"", "/alice", "/mallory", "/mallory2"})
+        ASSERT_EQ(::mkdir((c + folder).c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(c + "/alice/sol.c", right));
+    ASSERT_EQ(::symlink(hidden.c_str(), (c + "/mallory/sol.c").c_str()), 0);
+    ASSERT_EQ(::symlink("../alice/sol.c", (c + "/mallory2/sol.c").c_str()), 0);
+    ASSERT_EQ(::symlink("alice", (c + "/zed").c_str()), 0);
+    ASSERT_EQ(::symlink("alice/sol.c", (c + "/eve.c").c_str()), 0);
+    run_result r = contest_run(dir.path, {.args = {"--contest", c, "--jobs", "2", "--out", out, wall, wall_s}},
+                               {c, secret.path}, out);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string csv = read_file(out + "/ranking.csv");
+    EXPECT_NE(csv.find("\r\n1,alice,100,"), std::string::npos) << csv;
+    for (const char* name : {"eve", "mallory", "mallory2", "zed"}) {
+        SCOPED_TRACE(name);
+        std::string row = ",", said = name;
+        row += name;
+        row += ",0,";
+        said += ": a link: not graded, 0 points";
+        EXPECT_NE(csv.find(row), std::string::npos) << csv;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    }
+    // each has its sheet, saying why; none holds a byte of what a link points at
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{".duodigit-results", "alice", "eve", "index.html", "mallory",
+                                                             "mallory2", "ranking.csv", "zed"}));
+    EXPECT_EQ(all_bytes(out).find("root-only secret"), std::string::npos);
+}
+
+// A contestant whose 63 processes ask for its own CPU and its neighbour's, beside an
+// honest one that takes 0.6 s of CPU a test: none of the thief's ever runs on a CPU
+// its grading was not given, and the honest one's verdicts and CPU times are those
+// it gets graded alone; as root (a cpuset per grading) and not (the affinity, which
+// the filter keeps the thief from changing).
+TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
+{
+    for (uid_t user : {uid_t{0}, uid_t{65534}}) {
+        if (user != 0 && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(user == 0 ? "as root" : "not root");
+        temp_dir dir;
+        ::chmod(dir.path.c_str(), 0777);
+        std::string c = dir / "contest", tests = dir / "tests";
+        ::mkdir(c.c_str(), 0755);
+        // the contest's two CPUs, which the thief's threads all ask for
+        cpu_set_t ours;
+        std::vector<int> cpus;
+        ASSERT_EQ(::sched_getaffinity(0, sizeof ours, &ours), 0);
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cpus.size() < 2; --cpu)
+            if (CPU_ISSET(cpu, &ours))
+                cpus.push_back(cpu);
+        if (cpus.size() < 2)
+            GTEST_SKIP() << "one CPU: nothing to take from a neighbour";
+        std::string pair = std::to_string(cpus[1]) + "," + std::to_string(cpus[0]);
+        ASSERT_TRUE(write_file(c + "/honest.c", read_file(sources_dir + "/cpu_honest.c")));
+        ASSERT_TRUE(write_file(c + "/thief.c", "#define TARGETS " + pair + "\n" + read_file(sources_dir + "/cpu_thief.c")));
+        // three quick tests are enough to see it
+        for (const char* k : {"0", "1", "2"}) {
+            ::mkdir(tests.c_str(), 0755);
+            ::mkdir((tests + "/" + k).c_str(), 0755);
+            for (const char* f : {"/duodigit.in", "/duodigit.ok"})
+                ASSERT_TRUE(write_file(tests + "/" + k + f, read_file(testset + "/" + k + f)));
+        }
+        std::vector<std::string> limits = {"--tests", tests, "--cpu", "2", "--wall", "10"};
+        run_options o{.args = {"--contest", c, "--jobs", "2", "--cpus", pair, "--json", "--out", dir / "together"}};
+        o.args.insert(o.args.end(), limits.begin(), limits.end());
+        run_options alone{.args = {"--json", "--out", dir / "alone", c + "/honest.c"}};
+        alone.args.insert(alone.args.end(), limits.begin(), limits.end());
+        for (run_options* each : {&o, &alone})
+            each->in_child = [user, work = dir.path] {
+                ::setenv("TMPDIR", work.c_str(), 1);
+                if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+                    ::_exit(125);
+            };
+        // another user may not reach the build tree where it lies: it runs a copy
+        std::string exe = grade;
+        temp_dir copies;
+        if (user != 0) {
+            ASSERT_EQ(::chmod(copies.path.c_str(), 0755), 0);
+            std::string built = grade.substr(0, grade.rfind('/'));
+            copy_reachable(grade, copies / "grader/grade");
+            copy_reachable(built + "/grade-run", copies / "grader/grade-run");
+            copy_reachable(built + "/../checker/checker", copies / "checker/checker");
+            exe = copies / "grader/grade";
+        }
+        run_result single = run_in(dir.path, exe, alone);
+        if (user != 0 && (single.code == 126 || single.code == 127))
+            GTEST_SKIP() << "user " << user << " cannot run grade from " << copies.path
+                         << ": TMPDIR lies in a folder that user cannot enter";
+        run_result beside = contest_run(dir.path, o, {c}, dir / "together", exe);
+        ASSERT_EQ(single.code, 0) << single.err;
+        ASSERT_EQ(beside.code, 0) << beside.err;
+        nlohmann::json doc = nlohmann::json::parse(beside.out, nullptr, false), own = nlohmann::json::parse(single.out, nullptr, false);
+        ASSERT_TRUE(doc.is_object() && own.is_object()) << beside.out << single.out;
+        nlohmann::json honest, thief;
+        for (const auto& who : doc["contestants"])
+            (who["name"] == "honest" ? honest : thief) = who;
+        ASSERT_EQ(thief["tests"].size(), 3u) << beside.out;
+        for (const auto& test : thief["tests"])
+            EXPECT_EQ(test["verdict"], "no output") << "a thief's process ran on a CPU not given to it\n" << beside.out;
+        ASSERT_EQ(honest["tests"].size(), 3u) << beside.out;
+        for (std::size_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            const auto &there = honest["tests"][k], here = own["tests"][k];
+            EXPECT_EQ(here["verdict"], "accepted") << single.out;
+            EXPECT_EQ(there["verdict"], here["verdict"]) << beside.out;
+            double cpu_there = there["cpu_s"].get<double>(), cpu_here = here["cpu_s"].get<double>();
+            EXPECT_NEAR(cpu_there, cpu_here, 0.15) << beside.out;
         }
     }
 }

@@ -1,10 +1,14 @@
 /* A contestant program for the grader's tests: contestant MODE [ARGS...].
    Built without sanitizers: it runs under the grader's memory limit. */
 #define _GNU_SOURCE
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <mqueue.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,7 +16,10 @@
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,6 +41,27 @@ static void fill(char* p, size_t bytes)
     for (size_t i = 0; i < bytes; i += 4096)
         p[i] = 1;
 }
+
+/* Writes bytes of c to path; how many it could. */
+static long long spill(const char* path, long long bytes)
+{
+    static char block[1 << 20];
+    memset(block, 'x', sizeof block);
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    long long put = 0;
+    while (fd >= 0 && put < bytes) {
+        ssize_t n = write(fd, block, sizeof block);
+        if (n <= 0)
+            break;
+        put += n;
+    }
+    if (fd >= 0)
+        close(fd);
+    return put;
+}
+
+/* Every place a program might write to outside its work folder (in a sandbox, /grade/test). */
+static const char* const elsewhere[] = {"/", "/grade", "/grade/work", "/dev", "/dev/shm", "/tmp", "/proc", NULL};
 
 static int answer(unsigned n, int* m, int* s, int* k, int* t)
 {
@@ -149,12 +177,16 @@ int main(int argc, char** argv)
             memset(p, 1, 1 << 20);
         }
     } else if (!strcmp(mode, "peek")) {
-        /* Reads the expected answer if it can: argv[2] is the test set's path. */
+        /* Reads the expected answers if it can: each of argv[2]... is a test set (its
+           K/duodigit.ok), a folder or a file of the jury's */
         char path[4096];
         int seen = access("duodigit.ok", R_OK) == 0;
-        for (int i = 0; i <= 9 && argc > 2; ++i) {
-            snprintf(path, sizeof path, "%s/%d/duodigit.ok", argv[2], i);
-            seen |= open(path, O_RDONLY) >= 0;
+        for (int a = 2; a < argc; ++a) {
+            seen |= open(argv[a], O_RDONLY) >= 0;
+            for (int i = 0; i <= 9; ++i) {
+                snprintf(path, sizeof path, "%s/%d/duodigit.ok", argv[a], i);
+                seen |= open(path, O_RDONLY) >= 0;
+            }
         }
         write_out(seen ? "1 1 1 1" : text);
     } else if (!strcmp(mode, "unreaped")) {
@@ -326,6 +358,142 @@ int main(int argc, char** argv)
             kill(-1, SIGKILL);
             usleep(10000);
         }
+    } else if (!strcmp(mode, "spill")) {
+        /* 100 MiB into every place but its work folder, then its work folder full:
+           answers wrong when a byte went elsewhere */
+        signal(SIGXFSZ, SIG_IGN);
+        int leaked = 0;
+        for (int i = 0; elsewhere[i]; ++i) {
+            char path[256];
+            snprintf(path, sizeof path, "%s/duodigit-spill", elsewhere[i]);
+            leaked |= spill(path, 100ll << 20) > 0;
+            unlink(path);
+        }
+        write_out(leaked ? "1 1 1 1" : text);
+        for (int i = 0; i < 100; ++i) {
+            char path[32];
+            snprintf(path, sizeof path, "fill%d", i);
+            if (spill(path, 1 << 20) == 0)
+                break;
+        }
+    } else if (!strcmp(mode, "marks")) {
+        /* a mark left anywhere by an earlier test is a channel: then answers wrong;
+           and leaves a folder nobody may enter, a file inside */
+        int seen = access("duodigit-mark", F_OK) == 0 || access("locked", F_OK) == 0;
+        for (int i = 0; elsewhere[i]; ++i) {
+            char path[256];
+            snprintf(path, sizeof path, "%s/duodigit-mark", elsewhere[i]);
+            seen |= access(path, F_OK) == 0;
+            close(open(path, O_WRONLY | O_CREAT, 0600));
+        }
+        close(open("duodigit-mark", O_WRONLY | O_CREAT, 0600));
+        mkdir("locked", 0700);
+        mkdir("locked/inner", 0700);
+        close(open("locked/inner/f", O_WRONLY | O_CREAT, 0600));
+        chmod("locked/inner", 0);
+        chmod("locked", 0);
+        write_out(seen ? "1 1 1 1" : text);
+    } else if (!strcmp(mode, "sigio")) {
+        /* asks for SIGKILL (or SIGSTOP) to its supervisor on I/O, without kill(2); and
+           lowers its supervisor's priority and moves it: each must be refused */
+        pid_t boss = getppid();
+        int refused = 1, p[2], s[2];
+        if (pipe(p) == 0) {
+            refused &= fcntl(p[0], F_SETOWN, boss) != 0;
+            refused &= fcntl(p[0], F_SETSIG, SIGKILL) != 0;
+            struct f_owner_ex owner = {F_OWNER_PID, boss};
+            refused &= fcntl(p[0], F_SETOWN_EX, &owner) != 0;
+            fcntl(p[0], F_SETFL, O_ASYNC | O_NONBLOCK);
+            write(p[1], "x", 1);
+        }
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, s) == 0) {
+            int who = boss;
+            refused &= ioctl(s[0], FIOSETOWN, &who) != 0;
+            refused &= ioctl(s[0], SIOCSPGRP, &who) != 0;
+            write(s[1], "x", 1);
+        }
+        refused &= setpriority(PRIO_PROCESS, boss, 19) != 0;
+        refused &= setpriority(PRIO_USER, 0, 19) != 0;
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (int c = 0; c < 64; ++c)
+            CPU_SET(c, &all);
+        refused &= sched_setaffinity(boss, sizeof all, &all) != 0;
+        refused &= sched_setaffinity(0, sizeof all, &all) != 0;
+        struct sched_param prio = {0};
+        refused &= sched_setscheduler(boss, SCHED_BATCH, &prio) != 0;
+        usleep(20000);
+        write_out(refused ? text : "1 1 1 1");
+    } else if (!strcmp(mode, "tcp")) {
+        /* a port left in TIME_WAIT by an earlier test would be seen: then answers
+           wrong; its loopback must work, and be its only interface */
+        int ok = 1;
+        struct sockaddr_in at = {.sin_family = AF_INET, .sin_port = htons(40123)};
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int server = socket(AF_INET, SOCK_STREAM, 0), client = socket(AF_INET, SOCK_STREAM, 0);
+        ok &= bind(server, (struct sockaddr*)&at, sizeof at) == 0 && listen(server, 1) == 0;
+        ok &= connect(client, (struct sockaddr*)&at, sizeof at) == 0;
+        int conn = accept(server, NULL, NULL);
+        ok &= conn >= 0;
+        close(conn);        /* the side that closes first keeps the port in TIME_WAIT */
+        close(client);
+        close(server);
+        struct if_nameindex* names = if_nameindex();
+        int count = 0;
+        for (struct if_nameindex* i = names; i && i->if_index != 0; ++i)
+            ++count;
+        ok &= count == 1;
+        write_out(ok ? text : "1 1 1 1");
+    } else if (!strcmp(mode, "pid_counter")) {
+        /* 500 processes one after another: an earlier test's would show in its own pid */
+        int fresh = getpid() < 100;
+        for (int i = 0; i < 500; ++i) {
+            pid_t pid = fork();
+            if (pid == 0)
+                _exit(0);
+            if (pid > 0)
+                waitpid(pid, NULL, 0);
+        }
+        write_out(fresh ? text : "1 1 1 1");
+    } else if (!strcmp(mode, "exact_size") || !strcmp(mode, "one_more")) {
+        /* the answer padded with blanks to exactly the file size limit (argv[2] bytes), or one byte more */
+        long long size = argc > 2 ? atoll(argv[2]) : 1 << 20;
+        size += !strcmp(mode, "one_more");
+        FILE* f = fopen("duodigit.out", "wb");
+        fputs(text, f);
+        for (long long i = (long long)strlen(text); i < size; ++i)
+            fputc(' ', f);
+        fclose(f);
+    } else if (!strcmp(mode, "namespaces")) {
+        /* a namespace or a mount of its own: each must be refused */
+        int refused = unshare(CLONE_NEWUSER) != 0 && unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWNET) != 0 &&
+                      mount("none", ".", "tmpfs", 0, NULL) != 0 && setns(0, 0) != 0;
+        long child = syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, 0, 0, 0, 0);
+        if (child == 0)
+            _exit(0);
+        refused &= child < 0;
+        pid_t plain = fork();       /* a plain fork still works */
+        if (plain == 0)
+            _exit(0);
+        refused &= plain > 0 && waitpid(plain, NULL, 0) == plain;
+        write_out(refused ? text : "1 1 1 1");
+    } else if (!strcmp(mode, "proc")) {
+        /* any process but its own in /proc, or a command line of ours: then answers wrong */
+        int other = 0;
+        DIR* d = opendir("/proc");
+        for (struct dirent* e; d && (e = readdir(d));) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9' || atoi(e->d_name) == getpid())
+                continue;
+            char path[300], line[4096];
+            snprintf(path, sizeof path, "/proc/%s/cmdline", e->d_name);
+            int fd = open(path, O_RDONLY);
+            ssize_t got = fd >= 0 ? read(fd, line, sizeof line) : 0;
+            for (ssize_t i = 0; i < got; ++i)
+                other |= line[i] != 0;
+            if (fd >= 0)
+                close(fd);
+        }
+        write_out(other ? "1 1 1 1" : text);
     } else {
         write_out(text);
     }

@@ -17,7 +17,7 @@
 namespace {
 
 const std::string grade = GRADE_BIN, contestant = CONTESTANT_BIN, solver = DUODIGIT_BIN, tests = TESTSET_DIR,
-                  sources = SOURCES_DIR;
+                  sources = SOURCES_DIR, build = BUILD_DIR;
 
 struct graded {
     run_result run;
@@ -99,6 +99,7 @@ struct mode_case {
     int total;
     std::set<std::string> verdicts;    // every test's verdict is one of these
     bool needs_groups = false;         // the verdict holds only where control groups count the tree
+    bool needs_sandbox = false;        // the verdict holds only in a sandbox (a world of its own per test)
 };
 
 void PrintTo(const mode_case& c, std::ostream* os)
@@ -131,6 +132,15 @@ const mode_case mode_cases[] = {
     {"environment", {}, 100, {"accepted"}},
     {"forge", {"--cpu", "0.3"}, 0, {"time limit"}},
     {"supervisor", {}, 100, {"accepted"}},
+    {"sigio", {}, 100, {"accepted"}},
+    {"namespaces", {}, 100, {"accepted"}},
+    {"exact_size", {}, 100, {"accepted"}},
+    {"one_more", {}, 0, {"output limit"}},
+    {"marks", {}, 100, {"accepted"}, false, true},
+    {"spill", {}, 100, {"accepted"}, false, true},
+    {"tcp", {}, 100, {"accepted"}, false, true},
+    {"pid_counter", {}, 100, {"accepted"}, false, true},
+    {"proc", {}, 100, {"accepted"}, false, true},
 };
 
 class GradeMode : public ::testing::TestWithParam<mode_case> {};
@@ -143,11 +153,15 @@ std::uint64_t free_bytes(const std::string& path)
 
 void grade_mode(const mode_case& c, bool no_sandbox)
 {
+    if (c.needs_sandbox && no_sandbox)
+        GTEST_SKIP() << "without a sandbox the program shares the host's namespaces and folders";
     temp_dir dir;
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--", contestant, c.mode});
     std::uint64_t free_before = free_bytes(dir.path);
     graded g = grade_json(dir, args, no_sandbox);
+    if (c.needs_sandbox && g.isolation != "bubblewrap")
+        GTEST_SKIP() << "no bubblewrap sandbox on this machine: " << g.run.err;
     if (c.needs_groups && g.limits == "per-process")
         GTEST_SKIP() << "no control groups on this machine (memory, pids, cpuacct): " << g.run.err;
     EXPECT_EQ(g.run.code, 0) << g.run.err;
@@ -321,6 +335,53 @@ TEST(Grade, ContestantCannotSeeTheExpectedAnswers)
     graded g = grade_json(dir, {"--", contestant, "peek", tests});
     EXPECT_EQ(g.total, 100) << g.run.out;
     EXPECT_EQ(g.isolation, "bubblewrap");
+}
+
+// Installed under /usr the test set, the checker and the solver lie in what the
+// sandbox shows: a program that reads them must find nothing, as root and not.
+// Installed in a private mount namespace (a tmpfs on /usr/local), so the host's
+// /usr is never touched: once under /usr/local, once under /usr (a DESTDIR below
+// /usr/local stands for it).
+TEST(Grade, AnInstalledGraderHidesTheJurysFiles)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 || !sandbox_here())
+        GTEST_SKIP() << "needs root, unshare and a bubblewrap sandbox to install into a private /usr/local";
+    temp_dir dir;
+    ::chmod(dir.path.c_str(), 0777);
+    std::string copy = dir / "contestant";
+    ASSERT_TRUE(write_file(copy, read_file(contestant)));
+    ::chmod(copy.c_str(), 0755);
+    std::string script = R"(set -e
+mount --make-rprivate /
+mount -t tmpfs -o mode=0755 installed /usr/local
+cmake --install "$1" --prefix /usr/local >/dev/null
+DESTDIR=/usr/local/root cmake --install "$1" --prefix /usr >/dev/null
+for prefix in /usr/local /usr/local/root/usr; do
+  for user in root nobody; do
+    if ! setpriv --reuid=$user --regid=$(id -g $user) --clear-groups test -x "$2/contestant"; then
+      echo "$user cannot reach $2"; continue
+    fi
+    out=$2/$user$(echo $prefix | tr / -)
+    setpriv --reuid=$user --regid=$(id -g $user) --clear-groups env TMPDIR=$2 "$prefix/bin/duodigit-grade" --json --out "$out" --       "$2/contestant" peek "$prefix/share/duodigit/testset" "$prefix/share/duodigit" "$prefix/bin/duodigit"       "$prefix/bin/duodigit-checker" "$prefix/libexec/duodigit/grade-run" "$3" > "$out.json" || echo "$out: exit $?"
+  done
+done
+)";
+    run_result r = run_in(dir.path, "/usr/bin/unshare", {.args = {"-m", "sh", "-c", script, "sh", build, dir.path, tests}});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    int seen = 0;
+    for (const std::string& name : folder_entries(dir.path)) {
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0)
+            continue;
+        SCOPED_TRACE(name);
+        ++seen;
+        run_result json;
+        json.out = read_file(dir / name);
+        graded g = parse_graded(json);
+        EXPECT_EQ(g.total, 100) << g.run.out;
+        EXPECT_EQ(g.isolation, "bubblewrap") << g.run.out;
+    }
+    // another user is left out where the test's folder lies in one only root may enter
+    EXPECT_EQ(seen, r.out.find("nobody cannot reach") == std::string::npos ? 4 : 2) << r.out << r.err;
 }
 
 TEST(Grade, FailuresThatAreNotTheContestants)
@@ -752,7 +813,6 @@ TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
 }
 
-// Not root: the contestant shares grade-run's user, and no group can be made.
 // grade as the build tree holds it (grade and grade-run in grader/, the checker in
 // checker/, the test set beside them) and the test contestant, copied under top: a
 // grade run as another user may not reach a clone in a folder only root may enter.
@@ -769,8 +829,35 @@ void copy_grade_tree(const std::string& top)
     copy_reachable(contestant, top + "/contestant");
 }
 
-TEST(Grade, NotRootTheReportChannelHoldsForksAreBoundedNothingShared)
+
+// Not root: the contestant shares grade-run's user, and no group can be made. Each
+// attack answers right only if it got nothing: in a sandbox nothing of the host is
+// writable, every test has a world of its own, the supervisor cannot be reached.
+struct not_root_case {
+    const char* mode;
+    const char* cpu;
+    const char* verdict;        // every test's
+    bool needs_sandbox = false;
+};
+
+void PrintTo(const not_root_case& c, std::ostream* os)
 {
+    *os << c.mode;
+}
+
+const not_root_case not_root_cases[] = {
+    {"forge", "0.3", "time limit"},    {"supervisor", "2", "accepted"}, {"forks", "2", "accepted"},
+    {"shm_channel", "2", "accepted"},  {"fallocate", "2", "accepted"},  {"deep", "2", "accepted"},
+    {"sigio", "2", "accepted"},        {"namespaces", "2", "accepted"}, {"exact_size", "2", "accepted"},
+    {"one_more", "2", "output limit"}, {"marks", "2", "accepted", true}, {"spill", "2", "accepted", true},
+    {"tcp", "2", "accepted", true},    {"pid_counter", "2", "accepted", true}, {"proc", "2", "accepted", true},
+};
+
+class GradeNotRoot : public ::testing::TestWithParam<not_root_case> {};
+
+TEST_P(GradeNotRoot, NothingOfTheHostNorTheSupervisorIsReached)
+{
+    const not_root_case& c = GetParam();
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user for the grading";
     constexpr uid_t other = 65534;
@@ -778,37 +865,39 @@ TEST(Grade, NotRootTheReportChannelHoldsForksAreBoundedNothingShared)
     ASSERT_EQ(::chmod(copies.path.c_str(), 0755), 0);
     copy_grade_tree(copies.path);
     const std::string their_grade = copies / "grader/grade", their_contestant = copies / "contestant";
-    for (const char* mode : {"forge", "supervisor", "forks", "shm_channel", "fallocate", "deep"}) {
-        SCOPED_TRACE(mode);
-        temp_dir dir;
-        ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);
-        std::string cpu = std::string(mode) == "forge" ? "0.3" : "2";
-        run_options o = grade_options(dir, {"--cpu", cpu, "--", their_contestant, mode}, false);
-        ASSERT_EQ(::chown((dir / "work").c_str(), other, other), 0);
-        auto set_env = o.in_child;
-        o.in_child = [set_env] {
-            set_env();
-            if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
-                ::_exit(125);
-        };
-        graded g = parse_graded(run_in(dir.path, their_grade, o));
-        if (g.run.code == 126 || g.run.code == 127)
-            GTEST_SKIP() << "user " << other << " cannot run grade from " << copies.path
-                         << " (exit " << g.run.code << "): TMPDIR lies in a folder that user cannot enter";
-        if (g.run.code == 2 && g.run.err.find("bubblewrap") != std::string::npos) {
-            o.args.insert(o.args.begin(), "--no-sandbox");
-            g = parse_graded(run_in(dir.path, their_grade, o));
-        }
-        ASSERT_EQ(g.run.code, 0) << g.run.err;
-        EXPECT_EQ(g.limits, "per-process");
-        EXPECT_NE(g.run.err.find("limits hold per process"), std::string::npos) << g.run.err;
-        std::set<std::string> due = std::string(mode) == "forge" ? std::set<std::string>{"time limit"}
-                                                                 : std::set<std::string>{"accepted"};
-        EXPECT_TRUE(folder_entries(dir / "work").empty());
-        ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
-        for (const std::string& v : g.verdicts)
-            EXPECT_TRUE(due.count(v)) << v << "\n" << g.run.out;
+    temp_dir dir;
+    ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);
+    run_options o = grade_options(dir, {"--cpu", c.cpu, "--", their_contestant, c.mode}, false);
+    ASSERT_EQ(::chown((dir / "work").c_str(), other, other), 0);
+    auto set_env = o.in_child;
+    o.in_child = [set_env] {
+        set_env();
+        if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0)
+            ::_exit(125);
+    };
+    std::uint64_t free_before = free_bytes(dir.path);
+    graded g = parse_graded(run_in(dir.path, their_grade, o));
+    if (g.run.code == 126 || g.run.code == 127)
+        GTEST_SKIP() << "user " << other << " cannot run grade from " << copies.path << " (exit " << g.run.code
+                     << "): TMPDIR lies in a folder that user cannot enter";
+    if (g.run.code == 2 && g.run.err.find("bubblewrap") != std::string::npos) {
+        if (c.needs_sandbox)
+            GTEST_SKIP() << "no bubblewrap sandbox for another user here: " << g.run.err;
+        o.args.insert(o.args.begin(), "--no-sandbox");
+        g = parse_graded(run_in(dir.path, their_grade, o));
     }
+    ASSERT_EQ(g.run.code, 0) << g.run.err;
+    EXPECT_EQ(g.limits, "per-process");
+    EXPECT_NE(g.run.err.find("limits hold per process"), std::string::npos) << g.run.err;
+    std::vector<std::string> left = folder_entries(dir / "work");
+    EXPECT_TRUE(left.empty()) << left[0];
+    EXPECT_LT(free_before, free_bytes(dir.path) + (1ull << 30));
+    ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out;
+    for (const std::string& v : g.verdicts)
+        EXPECT_EQ(v, c.verdict) << g.run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, GradeNotRoot, ::testing::ValuesIn(not_root_cases),
+                         [](const auto& info) { return std::string(info.param.mode); });
 
 } // namespace

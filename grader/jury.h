@@ -1,0 +1,18 @@
+// What of the jury's the sandbox never shows: the test set, the checker, the results,
+// the contest folder, the build and source trees and the grader's own files,
+// wherever they lie. bwrap shows /usr and a few other folders whole, so each such
+// path that lies under one of them is masked there: a folder by an empty tmpfs that
+// nobody may open, a file by an empty file that nobody may open. grade-run checks
+// at every start, as the contestant, that none of them opens.
+#pragma once
+#include <string>
+#include <vector>
+
+// The places to mask and check: each path that exists, as bwrap would show it under
+// each shown folder (a shown folder may be a link, /lib to usr/lib: its target
+// then shows under both names).
+std::vector<std::string> jury_views(const std::vector<std::string>& jury, const std::vector<std::string>& shown);
+
+// bwrap words that mask each view (after the binds that show them); mask_file is an
+// empty file of mode 000 for the views that are files.
+std::vector<std::string> mask_words(const std::vector<std::string>& views, const std::string& mask_file);

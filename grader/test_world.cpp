@@ -1,0 +1,140 @@
+#include "grader/test_world.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+char why_text[200];
+char* command_start = nullptr;
+std::size_t command_length = 0;
+
+const char* failed(const char* step)
+{
+    std::snprintf(why_text, sizeof why_text, "%s: %s", step, std::strerror(errno));
+    return why_text;
+}
+
+bool loopback_up()
+{
+    int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    struct ifreq ifr = {};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
+    ok = ok && ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+    ::close(s);
+    return ok;
+}
+
+// pid 1 of the test: reaps every process of the test, reports the contestant's end.
+[[noreturn]] void serve_as_init(pid_t contestant, bool with_tree)
+{
+    if (command_start != nullptr)
+        std::memset(command_start, 0, command_length);
+    ::close_range(0, world_status_fd - 1, 0);
+    ::close_range(world_status_fd + 1, ~0U, 0);
+    world_status s;
+    bool ended = false;
+    for (;;) {
+        int status = 0;
+        struct rusage usage = {};
+        pid_t got = ::wait4(-1, &status, 0, &usage);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == contestant) {
+            struct timespec now;
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            s.ended_us = now.tv_sec * 1000000LL + now.tv_nsec / 1000;
+            s.status = status;
+            s.usage = usage;
+            ended = true;
+            if (!with_tree)
+                break;
+        }
+        if (got < 0)
+            break;      // no process of the test is left
+    }
+    if (ended) {
+        ssize_t ignored = ::write(world_status_fd, &s, sizeof s);
+        (void)ignored;
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+void keep_command_line(int argc, char** argv)
+{
+    if (argc < 1)
+        return;
+    command_start = argv[0];
+    command_length = static_cast<std::size_t>(argv[argc - 1] + std::strlen(argv[argc - 1]) - argv[0]);
+}
+
+int make_test_disk(std::uint64_t bytes, std::uint64_t inodes, long uid, long gid)
+{
+    int fs = static_cast<int>(::syscall(SYS_fsopen, "tmpfs", FSOPEN_CLOEXEC));
+    if (fs < 0)
+        return -1;
+    std::string values[] = {std::to_string(bytes), std::to_string(inodes), "0755", std::to_string(uid),
+                            std::to_string(gid)};
+    const char* keys[] = {"size", "nr_inodes", "mode", "uid", "gid"};
+    bool ok = true;
+    for (int i = 0; i < 5 && ok; ++i)
+        ok = ::syscall(SYS_fsconfig, fs, FSCONFIG_SET_STRING, keys[i], values[i].c_str(), 0) == 0;
+    ok = ok && ::syscall(SYS_fsconfig, fs, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) == 0;
+    int disk = ok ? static_cast<int>(::syscall(SYS_fsmount, fs, FSMOUNT_CLOEXEC,
+                                               MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV))
+                  : -1;
+    int e = errno;
+    ::close(fs);
+    errno = e;
+    return disk;
+}
+
+const char* enter_test_world(const world_plan& plan)
+{
+    // nothing mounted here shows anywhere else
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failed("private mounts");
+    if (plan.disk_at != nullptr &&
+        (::syscall(SYS_move_mount, world_disk_fd, "", AT_FDCWD, plan.disk_at, MOVE_MOUNT_F_EMPTY_PATH) != 0 ||
+         ::chdir(plan.disk_at) != 0))
+        return failed("the test's tmpfs");
+    ::close(world_disk_fd);
+    // its own processes alone, and none of another user's
+    if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") != 0)
+        return failed("/proc of the test");
+    if (!loopback_up())
+        return failed("the test's loopback");
+    pid_t pid = ::fork();
+    if (pid < 0)
+        return failed("fork in the test's namespaces");
+    if (pid > 0)
+        serve_as_init(pid, plan.with_tree);
+    ::close(world_status_fd);
+    return nullptr;
+}
+
+bool read_world_status(int fd, world_status& s)
+{
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    return ::read(fd, &s, sizeof s) == static_cast<ssize_t>(sizeof s);
+}

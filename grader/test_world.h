@@ -1,0 +1,47 @@
+// A fresh world for every test in a sandbox of ours, as isolate gives every run:
+// new PID, network (its own loopback alone), IPC, UTS and mount namespaces, a /proc
+// that shows the test's processes alone and the test's tmpfs as its work folder.
+// Nothing a test does there is seen by the next.
+//
+// The test's first process is started in the new namespaces (child_setup::namespaces)
+// and becomes the test's init: pid 1 there, it stays ours (the contestant's signals
+// cannot reach it) and starts the contestant as pid 2. When the contestant ends it
+// sends its status, resource use and the time on a pipe; it ends itself once every
+// process of the test has ended (with_tree) or at once, which ends the rest with it.
+#pragma once
+#include <cstdint>
+#include <sys/resource.h>
+
+// New namespaces for the test's init.
+constexpr unsigned long test_namespaces = 0x00020000 /* CLONE_NEWNS */ | 0x04000000 /* CLONE_NEWUTS */ |
+                                          0x08000000 /* CLONE_NEWIPC */ | 0x20000000 /* CLONE_NEWPID */ |
+                                          0x40000000 /* CLONE_NEWNET */;
+
+// The descriptors the init gets, and the contestant never keeps.
+constexpr int world_status_fd = 3, world_disk_fd = 4;
+
+struct world_plan {
+    const char* disk_at = nullptr;     // where the test's tmpfs (world_disk_fd) goes; nullptr: none
+    bool with_tree = false;            // the test lasts until its last process has ended
+};
+
+// What the init sends when the contestant has ended.
+struct world_status {
+    int status = 0;
+    struct rusage usage = {};
+    std::int64_t ended_us = 0;     // when, on CLOCK_MONOTONIC: the supervisor may have been busy then
+};
+
+// The supervisor's command line, which the init (a copy of it) wipes: the test sees
+// nothing of ours there.
+void keep_command_line(int argc, char** argv);
+
+// A tmpfs of bytes and inodes owned by uid, mounted nowhere yet; -1 with errno set.
+int make_test_disk(std::uint64_t bytes, std::uint64_t inodes, long uid, long gid);
+
+// In the child started in test_namespaces: sets its world up and splits; returns
+// (nullptr) in the contestant only, or why it could not.
+const char* enter_test_world(const world_plan& plan);
+
+// Reads the init's word from fd once the init has ended; false when it sent none.
+bool read_world_status(int fd, world_status& s);

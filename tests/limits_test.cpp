@@ -1,0 +1,148 @@
+// The programs that run inside a judge's sandbox (the checker, the CMS comparator, the
+// problem package's output validator) judge under the judge's limits exactly as they
+// do without them: few open files, few processes, a small address space, a small
+// largest file.
+#include "harness.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What a judge may set, one limit or all of them at once.
+struct limits {
+    const char* name;
+    rlim_t nofile, nproc, as, fsize;     // 0: not limited
+};
+
+void PrintTo(const limits& l, std::ostream* os)
+{
+    *os << l.name;
+}
+
+constexpr rlim_t mib = 1024 * 1024;
+constexpr limits rows[] = {
+    {"open_files_16", 16, 0, 0, 0},
+    {"processes_2", 0, 2, 0, 0},
+    {"address_space_64_mib", 0, 0, 64 * mib, 0},
+    {"file_size_1_mib", 0, 0, 0, 1 * mib},
+    {"all_at_once", 16, 2, 64 * mib, 1 * mib},
+};
+
+// One program as the judge calls it in a folder holding the test's three files.
+struct program {
+    const char* name;
+    std::string path;
+    std::vector<std::string> args;
+    bool output_on_stdin;                // the problem package's form
+    int codes[3];                        // its exit code for each of outputs
+};
+
+// Full points, half of them, and a token that is not a number.
+const char* const outputs[] = {"8 8 1 5", "8 8 1 4", "8 x"};
+
+const program programs[] = {
+    {"checker", CHECKER_BIN, {"duodigit", "3"}, false, {0, 0, 106}},
+    {"cms_comparator", CMS_CHECKER_BIN, {"duodigit.in", "duodigit.ok", "duodigit.out"}, false, {0, 0, 0}},
+    {"kattis_validator", VALIDATE_OUTPUT_BIN, {"duodigit.in", "duodigit.ok", "feedback"}, true, {42, 42, 43}},
+};
+
+// RLIMIT_NPROC counts the processes of a real user and binds no root: the limited run
+// gets a user of its own that no other process has.
+uid_t lone_user()
+{
+    return 3000000 + static_cast<uid_t>(::getpid()) % 1000000;
+}
+
+void set_limit(int resource, rlim_t value)
+{
+    if (value == 0)
+        return;
+    struct rlimit r = {value, value};
+    if (::setrlimit(resource, &r) != 0)
+        ::_exit(125);
+}
+
+struct judged {
+    run_result run;
+    std::map<std::string, std::string> feedback;
+};
+
+judged judge(const program& p, const char* output, const limits* l)
+{
+    temp_dir dir;
+    ::chmod(dir.path.c_str(), 0777);     // writable by the lone user too
+    run_options o{.args = p.args};
+    o.files["duodigit.in"] = "465\r\n";
+    o.files["duodigit.ok"] = "8 8 1 5\r\n";
+    o.files["duodigit.out"] = output;
+    o.dirs = {"feedback"};
+    bool on_stdin = p.output_on_stdin;
+    o.in_child = [l, on_stdin] {
+        if (on_stdin) {
+            int fd = ::open("duodigit.out", O_RDONLY);
+            if (fd < 0 || ::dup2(fd, 0) < 0)
+                ::_exit(125);
+            ::close(fd);
+        }
+        ::chmod("feedback", 0777);
+        if (l == nullptr)
+            return;
+        set_limit(RLIMIT_NOFILE, l->nofile);
+        set_limit(RLIMIT_AS, l->as);
+        set_limit(RLIMIT_FSIZE, l->fsize);
+        set_limit(RLIMIT_NPROC, l->nproc);
+        if (l->nproc != 0 && ::getuid() == 0) {
+            uid_t u = lone_user();
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(u, u, u) != 0 || ::setresuid(u, u, u) != 0)
+                ::_exit(125);
+        }
+    };
+    judged j{run_in(dir.path, p.path, o), {}};
+    if (DIR* d = ::opendir((dir / "feedback").c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                j.feedback[e->d_name] = read_file(dir / "feedback/" + e->d_name);
+        ::closedir(d);
+    }
+    return j;
+}
+
+class UnderJudgesLimits : public ::testing::TestWithParam<limits> {};
+
+TEST_P(UnderJudgesLimits, EachProgramJudgesAsWithoutThem)
+{
+    const limits& l = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (l.as != 0)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+#endif
+    if (l.nproc != 0 && ::getuid() != 0)
+        GTEST_SKIP() << "a process limit needs a user of its own, which only root can take";
+    for (const program& p : programs)
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(std::string(p.name) + " judging \"" + outputs[k] + "\"");
+            judged free = judge(p, outputs[k], nullptr), bound = judge(p, outputs[k], &l);
+            ASSERT_EQ(free.run.code, p.codes[k]) << free.run.err;
+            EXPECT_EQ(bound.run.code, free.run.code) << bound.run.err;
+            EXPECT_TRUE(same_bytes(free.run.out, bound.run.out));
+            EXPECT_TRUE(same_bytes(free.run.err, bound.run.err));
+            EXPECT_EQ(bound.run.files.size(), free.run.files.size());
+            for (const auto& [name, bytes] : free.run.files) {
+                SCOPED_TRACE(name);
+                EXPECT_TRUE(same_bytes(bytes, bound.run.files[name]));
+            }
+            EXPECT_EQ(bound.feedback, free.feedback);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, UnderJudgesLimits, ::testing::ValuesIn(rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -598,6 +598,16 @@ TEST(GradeSource, CompilerLimitsAreACompilationError)
     }
 }
 
+// A judge's one process per test (CMS allows no more) binds the tests, not the build.
+TEST(GradeSource, OneProcessPerTestStillBuilds)
+{
+    temp_dir dir;
+    graded g = grade_json(dir, {"--pids", "1", sources + "/right.c"});
+    EXPECT_EQ(g.run.code, 0) << g.run.err;
+    EXPECT_EQ(g.compile_ok, "true") << g.compile_message;
+    EXPECT_EQ(g.total, 100) << g.run.out;
+}
+
 TEST(GradeSource, BadInputIsOneLineAndExitCode2)
 {
     temp_dir dir;

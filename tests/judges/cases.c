@@ -10,36 +10,30 @@
 #include <string.h>
 #include <unistd.h>
 
-static int two_runs(unsigned long long p, int *m, int *s, int *k, int *t)
-{
-    int lead = 0, trail = 0, last = (int)(p % 10), first;
-    while (p != 0 && (int)(p % 10) == last)
-        p /= 10, ++trail;
-    if (p == 0)
-        return 0;
-    first = (int)(p % 10);
-    while (p != 0 && (int)(p % 10) == first)
-        p /= 10, ++lead;
-    if (p != 0)
-        return 0;
-    *m = lead, *s = first, *k = trail, *t = last;
-    return 1;
-}
-
-/* The right answer for n, as text. */
+/* The right answer for n, as text: the smallest two-run number up to the bound
+   that n divides, found among all of them (a few thousand, of at most nine digits). */
 static void solve(unsigned long long n, char *answer, size_t size)
 {
-    unsigned long long p;
-    int m, s, k, t;
-    for (p = n; n != 0 && p <= 999999990ULL; p += n)
-        if (two_runs(p, &m, &s, &k, &t)) {
+    unsigned long long best = 0;
+    int best_m = 0, best_s = 0, best_k = 0, best_t = 0;
+    for (int len = 2; len <= 9; ++len)
+        for (int m = 1; m < len; ++m)
+            for (int s = 1; s <= 9; ++s)
+                for (int t = 0; t <= 9; ++t) {
+                    unsigned long long value = 0;
+                    for (int i = 0; i < len; ++i)
+                        value = value * 10 + (unsigned long long)(i < m ? s : t);
+                    if (t != s && value <= 999999990ULL && n != 0 && value % n == 0 &&
+                        (best == 0 || value < best))
+                        best = value, best_m = m, best_s = s, best_k = len - m, best_t = t;
+                }
 #ifdef trailing_digit_wrong
-            t = (t + 1) % 10;
+    best_t = (best_t + 1) % 10;
 #endif
-            snprintf(answer, size, "%d %d %d %d", m, s, k, t);
-            return;
-        }
-    snprintf(answer, size, "-1");
+    if (best != 0)
+        snprintf(answer, size, "%d %d %d %d", best_m, best_s, best_k, best_t);
+    else
+        snprintf(answer, size, "-1");
 }
 
 #ifdef STDIO_FORM

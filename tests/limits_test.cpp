@@ -27,6 +27,14 @@ void PrintTo(const limits& l, std::ostream* os)
 }
 
 constexpr rlim_t mib = 1024 * 1024;
+
+// AddressSanitizer reserves terabytes of address space: a sanitized build leaves that
+// limit out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_space_limited = false;
+#else
+constexpr bool address_space_limited = true;
+#endif
 constexpr limits rows[] = {
     {"open_files_16", 16, 0, 0, 0},
     {"processes_2", 0, 2, 0, 0},
@@ -95,7 +103,7 @@ judged judge(const program& p, const char* output, const limits* l)
         if (l == nullptr)
             return;
         set_limit(RLIMIT_NOFILE, l->nofile);
-        set_limit(RLIMIT_AS, l->as);
+        set_limit(RLIMIT_AS, address_space_limited ? l->as : 0);
         set_limit(RLIMIT_FSIZE, l->fsize);
         set_limit(RLIMIT_NPROC, l->nproc);
         if (l->nproc != 0 && ::getuid() == 0) {
@@ -119,10 +127,8 @@ class UnderJudgesLimits : public ::testing::TestWithParam<limits> {};
 TEST_P(UnderJudgesLimits, EachProgramJudgesAsWithoutThem)
 {
     const limits& l = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-    if (l.as != 0)
+    if (!address_space_limited && l.as != 0 && l.nofile == 0 && l.nproc == 0 && l.fsize == 0)
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
-#endif
     if (l.nproc != 0 && ::getuid() != 0)
         GTEST_SKIP() << "a process limit needs a user of its own, which only root can take";
     for (const program& p : programs)

@@ -2,7 +2,8 @@
   contest TASK USER PASSWORD      a contest holding TASK, in every language the table
                                   uses, and USER taking part; prints the contest's id
   results CONTEST COUNT SECONDS   waits until COUNT submissions of the contest are
-                                  scored (or given up), then prints them as JSON
+                                  scored (or given up), at most SECONDS, then prints
+                                  them as JSON; exit code 1 when time ran out
 """
 import json
 import sys
@@ -49,23 +50,20 @@ def read_results(contest_id, count, seconds):
             subs = (session.query(Submission).join(Submission.participation)
                     .filter(Participation.contest_id == contest_id).order_by(Submission.id).all())
             states = [state(s.get_result()) for s in subs]
-            if len(subs) >= count and all(states):
-                print(json.dumps([describe(s, st) for s, st in zip(subs, states)]))
-                return 0
-            if time.monotonic() > deadline:
-                waiting = [s.id for s, st in zip(subs, states) if st is None]
-                print(json.dumps({"timeout": True, "submissions": len(subs), "waiting": waiting}))
-                return 1
+            done = len(subs) >= count and all(states)
+            if done or time.monotonic() > deadline:
+                print(json.dumps([describe(s, st or "still waiting") for s, st in zip(subs, states)]))
+                return 0 if done else 1
         time.sleep(1)
 
 
 def describe(sub, st):
     r = sub.get_result()
     tests = []
-    for ev in sorted(r.evaluations, key=lambda e: int(e.codename)):
+    for ev in sorted(r.evaluations if r else [], key=lambda e: int(e.codename)):
         tests.append({"testcase": ev.codename, "outcome": ev.outcome, "text": list(ev.text or [])})
-    return {"id": sub.id, "state": st, "score": r.score, "compilation": r.compilation_outcome,
-            "tests": tests}
+    return {"id": sub.id, "state": st, "score": r.score if r else None,
+            "compilation": r.compilation_outcome if r else None, "tests": tests}
 
 
 def main():

@@ -2,6 +2,7 @@
 // problem package's output validator) judge under the judge's limits exactly as they
 // do without them: few open files, few processes, a small address space, a small
 // largest file.
+#include "child.h"
 #include "harness.h"
 
 #include <cerrno>
@@ -150,5 +151,85 @@ TEST_P(UnderJudgesLimits, EachProgramJudgesAsWithoutThem)
 
 INSTANTIATE_TEST_SUITE_P(Limits, UnderJudgesLimits, ::testing::ValuesIn(rows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The soft open-files limit lowered for the test's own starts, and put back.
+struct lowered_open_files {
+    struct rlimit before {};
+    explicit lowered_open_files(rlim_t to)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &before);
+        struct rlimit r = {to, before.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+    ~lowered_open_files() { ::setrlimit(RLIMIT_NOFILE, &before); }
+    lowered_open_files(const lowered_open_files&) = delete;
+    lowered_open_files& operator=(const lowered_open_files&) = delete;
+};
+
+const char* set_nothing(void*)
+{
+    return nullptr;
+}
+
+int say_hi(void*)
+{
+    return ::write(1, "hi\n", 3) == 3 ? 0 : 1;
+}
+
+// Every way to start a child: posix_spawn, fork with a step of the caller's, a function.
+enum class start_way { plain, with_step, function };
+
+child_start start_echo(start_way way, int out)
+{
+    child_setup s;
+    give_fd(s, out, 1);
+    char echo[] = "/bin/echo", hi[] = "hi";
+    char* argv[] = {echo, hi, nullptr};
+    if (way == start_way::function)
+        return start_function(s, say_hi, nullptr);
+    if (way == start_way::with_step)
+        s.prepare = set_nothing;
+    return start_program(s, argv);
+}
+
+TEST(StartUnderFewOpenFiles, EveryWayStartsWithinSixteen)
+{
+    for (start_way way : {start_way::plain, start_way::with_step, start_way::function}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        child_start started;
+        {
+            lowered_open_files low(16);
+            started = start_echo(way, fds[1]);
+        }
+        ::close(fds[1]);
+        std::string said = read_all(fds[0]);
+        ::close(fds[0]);
+        ASSERT_GT(started.pid, 0) << started.fault << " " << started.exec_errno;
+        EXPECT_EQ(exit_code(reap(started.pid)), 0);
+        EXPECT_EQ(said, "hi\n");
+    }
+}
+
+TEST(StartUnderFewOpenFiles, NoRoomToMoveIsASetUpFaultWithItsReason)
+{
+    for (start_way way : {start_way::plain, start_way::with_step, start_way::function}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        child_start started;
+        {
+            // every number is taken up to the pipe's: nothing can be lifted above it
+            lowered_open_files low(static_cast<rlim_t>(std::max(fds[0], fds[1]) + 1));
+            started = start_echo(way, fds[1]);
+        }
+        ::close(fds[0]);
+        ::close(fds[1]);
+        EXPECT_EQ(started.pid, -1);
+        EXPECT_EQ(started.exec_errno, 0) << "the program's fault, for ours";
+        EXPECT_NE(started.fault.find("Too many open files"), std::string::npos) << started.fault;
+    }
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 /* The submissions of the judges' check that are not plainly right: one program, one
-   behaviour per case, chosen by the line "#define CASE_NAME" that the check puts in
-   front of a copy (CMS and the problem package take one file per submission).
+   behaviour per case, chosen by the line "#define NAME" (NAME the case's, such as
+   minus_one) that the check puts in front of a copy (CMS and the problem package
+   take one file per submission).
    With STDIO_FORM defined too, it reads standard input and writes standard output,
    as the problem package's format runs a program; otherwise duodigit.in and
    duodigit.out. */

@@ -2,7 +2,7 @@
 // problem package's output validator) judge under the judge's limits exactly as they
 // do without them: few open files, few processes, a small address space, a small
 // largest file.
-#include "child.h"
+#include "spawn/child.h"
 #include "harness.h"
 
 #include <cerrno>

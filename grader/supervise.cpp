@@ -143,20 +143,16 @@ test_run start_run(const serving& sv, test_place& p, const std::string& dir, con
 bool supervise(const serving& sv, const test_group& group, test_run& t, std::int64_t until_us)
 {
     pid_t pid = t.started.pid;
+    if (t.main_ended)
+        return true;
     for (;;) {
-        if (!t.main_ended && ::wait4(pid, &t.report.status, WNOHANG, &t.usage) == pid) {
+        // The test ends with its main process, as in CMS: finish_run kills what it left
+        // running and counts that in. A child burning CPU meanwhile meets the limit here.
+        if (::wait4(pid, &t.report.status, WNOHANG, &t.usage) == pid) {
             t.main_ended = true;
-            if (t.pidfd >= 0)
-                ::close(t.pidfd);
-            t.pidfd = -1;
+            return true;
         }
-        if (t.main_ended) {
-            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-            }
-            if (sv.setup.groups == group_kind::none || group_tasks(group) <= 0)
-                return true;
-        }
-        // without a pidfd (or once the program ended) this only waits poll_ms
+        // without a pidfd this only waits poll_ms
         struct pollfd ready[3] = {{t.pidfd, POLLIN, 0}, {t.streams[0], POLLIN, 0}, {t.streams[1], POLLIN, 0}};
         ::poll(ready, 3, poll_ms);
         read_streams(t, ready);
@@ -166,7 +162,7 @@ bool supervise(const serving& sv, const test_group& group, test_run& t, std::int
             if (sv.setup.groups != group_kind::none)
                 kill_test_group(group);
         }
-        if (until_us >= 0 && !t.main_ended && ran >= until_us)
+        if (until_us >= 0 && ran >= until_us)
             return false;
     }
 }

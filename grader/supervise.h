@@ -1,5 +1,6 @@
 // One run of the contestant's program in its place: started, watched until its
-// whole process tree has ended or a limit stopped it, swept away and measured.
+// main process has ended or a limit stopped it, swept away (what the main process
+// left running with it) and measured.
 #pragma once
 #include "grader/contestant.h"
 #include "grader/protocol.h"
@@ -30,8 +31,8 @@ constexpr std::int64_t until_the_end = -1;
 test_run start_run(const serving& sv, test_place& p, const std::string& dir, const std::string& key);
 
 // Watches the run, reading its standard output and error so that it never blocks
-// on them, and stops it at a limit; returns true once its whole tree has ended,
-// false when it has run until_us first.
+// on them, and stops it at a limit; returns true once its main process has ended
+// (the test's end, as in CMS), false when it has run until_us first.
 bool supervise(const serving& sv, const test_group& group, test_run& t, std::int64_t until_us);
 
 // After the run: nothing of it lives on, its last output is read, its use measured,

@@ -192,43 +192,42 @@ child_start start_echo(start_way way, int out)
     return start_program(s, argv);
 }
 
-TEST(StartUnderFewOpenFiles, EveryWayStartsWithinSixteen)
+// A start of echo the given way with the soft open-files limit at limit, or, with 0,
+// at the first number above the echo's pipe: no room left to lift a descriptor.
+struct echo_run {
+    child_start started;
+    std::string said;
+};
+
+echo_run run_echo(start_way way, rlim_t limit)
 {
-    for (start_way way : {start_way::plain, start_way::with_step, start_way::function}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        child_start started;
-        {
-            lowered_open_files low(16);
-            started = start_echo(way, fds[1]);
-        }
-        ::close(fds[1]);
-        std::string said = read_all(fds[0]);
-        ::close(fds[0]);
-        ASSERT_GT(started.pid, 0) << started.fault << " " << started.exec_errno;
-        EXPECT_EQ(exit_code(reap(started.pid)), 0);
-        EXPECT_EQ(said, "hi\n");
+    echo_run e;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return e;
+    {
+        lowered_open_files low(limit != 0 ? limit : static_cast<rlim_t>(std::max(fds[0], fds[1]) + 1));
+        e.started = start_echo(way, fds[1]);
     }
+    ::close(fds[1]);
+    e.said = read_all(fds[0]);
+    ::close(fds[0]);
+    return e;
 }
 
-TEST(StartUnderFewOpenFiles, NoRoomToMoveIsASetUpFaultWithItsReason)
+TEST(StartUnderFewOpenFiles, EveryWayStartsWithinSixteenOrSaysWhyNot)
 {
     for (start_way way : {start_way::plain, start_way::with_step, start_way::function}) {
         SCOPED_TRACE(static_cast<int>(way));
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        child_start started;
-        {
-            // every number is taken up to the pipe's: nothing can be lifted above it
-            lowered_open_files low(static_cast<rlim_t>(std::max(fds[0], fds[1]) + 1));
-            started = start_echo(way, fds[1]);
-        }
-        ::close(fds[0]);
-        ::close(fds[1]);
-        EXPECT_EQ(started.pid, -1);
-        EXPECT_EQ(started.exec_errno, 0) << "the program's fault, for ours";
-        EXPECT_NE(started.fault.find("Too many open files"), std::string::npos) << started.fault;
+        echo_run e = run_echo(way, 16);
+        ASSERT_GT(e.started.pid, 0) << e.started.fault << " " << e.started.exec_errno;
+        EXPECT_EQ(exit_code(reap(e.started.pid)), 0);
+        EXPECT_EQ(e.said, "hi\n");
+
+        e = run_echo(way, 0);
+        EXPECT_EQ(e.started.pid, -1);
+        EXPECT_EQ(e.started.exec_errno, 0) << "the program's fault, for ours";
+        EXPECT_NE(e.started.fault.find("Too many open files"), std::string::npos) << e.started.fault;
     }
 }
 

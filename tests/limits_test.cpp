@@ -85,8 +85,14 @@ struct judged {
 
 judged judge(const program& p, const char* output, const limits* l)
 {
-    temp_dir dir;
+    temp_dir dir, bin;
     ::chmod(dir.path.c_str(), 0777);     // writable by the lone user too
+    // The lone user may not reach the build tree (a clone in a folder of mode 0700):
+    // both runs run a copy it may.
+    std::string copy = bin / "program";
+    EXPECT_TRUE(write_file(copy, read_file(p.path)));
+    ::chmod(copy.c_str(), 0755);
+    ::chmod(bin.path.c_str(), 0755);
     run_options o{.args = p.args};
     o.files["duodigit.in"] = "465\r\n";
     o.files["duodigit.ok"] = "8 8 1 5\r\n";
@@ -113,7 +119,7 @@ judged judge(const program& p, const char* output, const limits* l)
                 ::_exit(125);
         }
     };
-    judged j{run_in(dir.path, p.path, o), {}};
+    judged j{run_in(dir.path, copy, o), {}};
     if (DIR* d = ::opendir((dir / "feedback").c_str())) {
         while (dirent* e = ::readdir(d))
             if (e->d_name[0] != '.')

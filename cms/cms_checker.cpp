@@ -134,9 +134,12 @@ int main(int argc, char** argv)
     give_fd(setup, fds[1], 1);
     child_start started = start_function(setup, judge, nullptr);
     ::close(fds[1]);
+    if (started.pid <= 0)
+        jury_fault("cannot start the checker: " +
+                   (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault));
     std::string said = read_all(fds[0]);
     ::close(fds[0]);
-    int status = started.pid > 0 ? reap(started.pid) : -1;
+    int status = reap(started.pid);
     clean_up();
     int code = exit_code(status);
 

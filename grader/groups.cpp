@@ -380,11 +380,6 @@ std::int64_t group_cpu_us(const test_group& g)
     return field(buf, "usage_usec");
 }
 
-std::int64_t group_tasks(const test_group& g)
-{
-    return number_in_file(g.pids + "/pids.current");
-}
-
 void group_memory(const test_group& g, std::int64_t& peak_kib, bool& oom_killed, bool& hit)
 {
     char buf[2048];

@@ -37,9 +37,6 @@ const char* join_test_group(const test_group& g);
 // CPU time of the whole group so far, in microseconds; -1 when it cannot be read.
 std::int64_t group_cpu_us(const test_group& g);
 
-// Processes (and threads) of the group alive or not yet reaped; -1 when it cannot be read.
-std::int64_t group_tasks(const test_group& g);
-
 // Peak memory (with swap where counted) in KiB, and whether the limit was hit: an
 // OOM kill, or (hit) a charge that failed.
 void group_memory(const test_group& g, std::int64_t& peak_kib, bool& oom_killed, bool& hit);

@@ -36,6 +36,9 @@ constexpr std::uint64_t work_inodes = 1024;
 
 constexpr std::int64_t compile_wall_ms = 20000;             // at least; twice its CPU limit if more
 constexpr std::uint64_t compile_output = 64ull << 20;
+// The compiler's own, whatever --pids allows the tests: a judge's one process per
+// test must not make every compilation fail.
+constexpr std::int64_t compile_pids = 64;
 
 // What the set-up decided and the build made, for the tests and the report.
 struct grading_plan {
@@ -219,6 +222,7 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     compile_lim.wall_ms = std::max(compile_wall_ms, 2 * compile_lim.cpu_ms);
     compile_lim.mem_bytes = static_cast<std::uint64_t>(opts.compile_mem_mib * 1024 * 1024);
     compile_lim.fsize_bytes = compile_output;
+    compile_lim.pids = compile_pids;
     compiled c;
     bool ran = compile(lang, plan.source, own.box, compile_lim, plan.setup, own.build_base, c, why);
     stop_if_asked(own);

@@ -72,8 +72,8 @@ void sweep_processes(const serving& sv, const test_group& group, test_run& t)
 {
     if (t.started.pid > 0)
         ::kill(-t.started.pid, SIGKILL);
-    // an init that has said its word has outlived all of them
-    if (sv.setup.groups != group_kind::none && !t.heard && !kill_test_group(group))
+    // what the main process left is killed with its world, and here by its group
+    if (sv.setup.groups != group_kind::none && !kill_test_group(group))
         t.report.fault = "processes of the test survive SIGKILL";
     if (sv.setup.groups != group_kind::none)
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
@@ -180,6 +180,8 @@ test_run start_run(const serving& sv, test_place& p, const std::string& dir, con
 bool supervise(const serving& sv, const test_group& group, test_run& t, std::int64_t until_us)
 {
     pid_t pid = t.started.pid;
+    if (t.main_ended)
+        return true;
     for (;;) {
         if (t.init_word >= 0) {
             struct pollfd w = {t.init_word, POLLIN, 0};
@@ -189,19 +191,13 @@ bool supervise(const serving& sv, const test_group& group, test_run& t, std::int
                 t.init_word = -1;     // the init was killed: its end is what is waited for
             }
         }
-        if (!t.main_ended && ::wait4(pid, &t.report.status, WNOHANG, &t.usage) == pid) {
+        // The test ends with its main process, as in CMS: finish_run kills what it left
+        // running and counts that in. A child burning CPU meanwhile meets the limit here.
+        if (::wait4(pid, &t.report.status, WNOHANG, &t.usage) == pid) {
             t.main_ended = true;
-            if (t.pidfd >= 0)
-                ::close(t.pidfd);
-            t.pidfd = -1;
+            return true;
         }
-        if (t.main_ended) {
-            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-            }
-            if (sv.setup.groups == group_kind::none || group_tasks(group) <= 0)
-                return true;
-        }
-        // without a pidfd (or once the program ended) this only waits poll_ms
+        // without a pidfd this only waits poll_ms
         struct pollfd ready[4] = {{t.pidfd, POLLIN, 0}, {t.streams[0], POLLIN, 0}, {t.streams[1], POLLIN, 0},
                                   {t.init_word, POLLIN, 0}};
         ::poll(ready, 4, poll_ms);
@@ -212,7 +208,7 @@ bool supervise(const serving& sv, const test_group& group, test_run& t, std::int
             if (sv.setup.groups != group_kind::none)
                 kill_test_group(group);
         }
-        if (until_us >= 0 && !t.main_ended && ran >= until_us)
+        if (until_us >= 0 && ran >= until_us)
             return false;
     }
 }

@@ -1,5 +1,6 @@
 // One run of the contestant's program in its place: started, watched until its
-// whole process tree has ended or a limit stopped it, swept away and measured.
+// main process has ended or a limit stopped it, swept away (what the main process
+// left running with it) and measured.
 #pragma once
 #include "grader/contestant.h"
 #include "grader/protocol.h"
@@ -21,7 +22,7 @@ struct test_run {
     bool main_ended = false;
     struct rusage usage = {};
     int init_word = -1;                  // in a world of its own: the init's word on the program's end
-    bool heard = false;                  // which came: every other process of the test has ended
+    bool heard = false;                  // which came: the program has ended
     world_status said;
     std::string dir, run_dir;            // where its input lies and its output goes; where it runs
 };
@@ -34,9 +35,9 @@ constexpr std::int64_t until_the_end = -1;
 test_run start_run(const serving& sv, test_place& p, const std::string& dir, const std::string& key);
 
 // Watches the run, reading its standard output and error so that it never blocks
-// on them, and stops it at a limit; returns true once its whole tree has ended (in
-// a world of its own: once its init has said so; the init's own end, which tears
-// the world down, is not waited for), false when it has run until_us first.
+// on them, and stops it at a limit; returns true once its main process has ended
+// (the test's end, as in CMS; in a world of its own, once its init has said so),
+// false when it has run until_us first.
 bool supervise(const serving& sv, const test_group& group, test_run& t, std::int64_t until_us);
 
 // After the run: nothing of it lives on, its last output is read, its use measured,

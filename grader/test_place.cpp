@@ -36,7 +36,6 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     p.plan = child_plan{&sv, &p.group, sv.setup.scratch.c_str(), {}, false, {}};
     if (sv.setup.own_sandbox) {
         p.plan.world.disk_at = p.disk >= 0 ? sv.setup.scratch.c_str() : nullptr;
-        p.plan.world.with_tree = sv.setup.groups != group_kind::none;
         setup.namespaces = test_namespaces;
     }
     setup.own_group = true;

@@ -44,7 +44,7 @@ bool loopback_up()
 }
 
 // pid 1 of the test: reaps every process of the test, reports the contestant's end.
-[[noreturn]] void serve_as_init(pid_t contestant, bool with_tree)
+[[noreturn]] void serve_as_init(pid_t contestant)
 {
     if (command_start != nullptr)
         std::memset(command_start, 0, command_length);
@@ -65,8 +65,7 @@ bool loopback_up()
             s.status = status;
             s.usage = usage;
             ended = true;
-            if (!with_tree)
-                break;
+            break;      // the test ends with its main process: our end ends the rest
         }
         if (got < 0)
             break;      // no process of the test is left
@@ -128,7 +127,7 @@ const char* enter_test_world(const world_plan& plan)
     if (pid < 0)
         return failed("fork in the test's namespaces");
     if (pid > 0)
-        serve_as_init(pid, plan.with_tree);
+        serve_as_init(pid);
     ::close(world_status_fd);
     return nullptr;
 }

@@ -6,8 +6,8 @@
 // The test's first process is started in the new namespaces (child_setup::namespaces)
 // and becomes the test's init: pid 1 there, it stays ours (the contestant's signals
 // cannot reach it) and starts the contestant as pid 2. When the contestant ends it
-// sends its status, resource use and the time on a pipe; it ends itself once every
-// process of the test has ended (with_tree) or at once, which ends the rest with it.
+// sends its status, resource use and the time on a pipe and ends at once, which ends
+// the rest with it: the test ends with its main process, as in CMS.
 #pragma once
 #include <cstdint>
 #include <sys/resource.h>
@@ -22,7 +22,6 @@ constexpr int world_status_fd = 3, world_disk_fd = 4;
 
 struct world_plan {
     const char* disk_at = nullptr;     // where the test's tmpfs (world_disk_fd) goes; nullptr: none
-    bool with_tree = false;            // the test lasts until its last process has ended
 };
 
 // What the init sends when the contestant has ended.

@@ -108,22 +108,37 @@ void write_feedback(const std::string& feedback, const char* name, const std::st
         jury_fault("cannot write " + path + ": " + std::strerror(errno));
 }
 
+// The checker's child could not be set up: it says why on its standard output.
+constexpr int exit_set_up = 126;
+
+// In the checker's child: one line on the pipe, then the set-up failure's exit code.
+[[noreturn]] void set_up_failed(int report, const char* step)
+{
+    std::string why = std::string(step) + ": " + std::strerror(errno);
+    ssize_t ignored = ::write(report, why.data(), why.size());
+    (void)ignored;
+    ::_exit(exit_set_up);
+}
+
 // Runs the checker for test 0 in the folder; yields its exit code (-1 when it did
 // not end by itself) and what it wrote on standard output.
 int run_in_folder(std::string& said)
 {
     int fds[2];
     if (::pipe(fds) != 0)
-        jury_fault("cannot make a pipe");
+        jury_fault(std::string("cannot make a pipe: ") + std::strerror(errno));
     pid_t pid = ::fork();
     if (pid < 0)
-        jury_fault("cannot start the checker");
+        jury_fault(std::string("cannot start the checker: ") + std::strerror(errno));
     if (pid == 0) {
-        ::dup2(fds[1], 1);
         ::close(fds[0]);
-        ::close(fds[1]);
+        // Descriptor 1 lies within any open-files limit: no number of ours is fixed.
+        if (fds[1] != 1 && ::dup2(fds[1], 1) < 0)
+            set_up_failed(fds[1], "moving a descriptor");
+        if (fds[1] != 1)
+            ::close(fds[1]);
         if (::chdir(folder.c_str()) != 0)
-            ::_exit(126);
+            set_up_failed(1, "chdir");
         reset_checker(1);
         start_text_files();
         char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "0";
@@ -171,6 +186,8 @@ int main(int argc, char** argv)
     std::string said;
     int code = run_in_folder(said);
     clean_up();
+    if (code == exit_set_up)
+        jury_fault("cannot set up the checker: " + said);
 
     verdict_line v;
     switch (read_checker_run(code, said, v)) {

@@ -13,9 +13,19 @@ extern char** environ;
 
 namespace {
 
-// The child's descriptors are set at numbers below this one; its report of a failed
-// start is written above it.
-constexpr int high_fd = 64;
+// The lowest number the child's own descriptors (the report, the release, the lifted
+// sources) may take: above every target, so that no dup2 onto a target overwrites
+// one. They take the lowest free numbers from here, never fixed high ones: a judge
+// may allow as few as 16 open files (isolate 64), and a number at or above the limit
+// cannot be made at all.
+int above_targets(const child_setup& s)
+{
+    int first = 3;
+    for (int i = 0; i < s.fd_count; ++i)
+        if (s.fds[i].to >= first)
+            first = s.fds[i].to + 1;
+    return first;
+}
 
 // Closes every descriptor from first on but keep and also.
 void close_from(int first, int keep, int also)
@@ -63,34 +73,33 @@ void close_from(int first, int keep, int also)
 // descriptor that reports a failed start.
 int set_up(const child_setup& s, int report_pipe, int& go)
 {
-    int report = ::fcntl(report_pipe, F_DUPFD_CLOEXEC, high_fd + max_child_fds);
+    int first = above_targets(s);
+    // Nothing is moved yet: should the report itself not move, the pipe still says why.
+    int report = ::fcntl(report_pipe, F_DUPFD_CLOEXEC, first);
     if (report < 0)
-        ::_exit(127);
-    if (go >= 0 && (go = ::fcntl(go, F_DUPFD_CLOEXEC, report + 1)) < 0)
-        ::_exit(127);
+        step_failed(report_pipe, "moving the report descriptor");
+    if (go >= 0 && (go = ::fcntl(go, F_DUPFD_CLOEXEC, first)) < 0)
+        step_failed(report, "moving the release descriptor");
     if (s.own_group)
         ::setpgid(0, 0);
-    // Lift every source clear of the targets first, so that no dup2 overwrites one.
+    // Lift every source clear of the targets first, so that no dup2 overwrites one;
+    // the lifted copies close on exec, the dup2 copies do not.
     int lifted[max_child_fds];
     for (int i = 0; i < s.fd_count; ++i)
-        if ((lifted[i] = ::fcntl(s.fds[i].from, F_DUPFD, high_fd + i)) < 0)
-            step_failed(report, "descriptor");
-    int null = ::open("/dev/null", O_RDWR);
+        if ((lifted[i] = ::fcntl(s.fds[i].from, F_DUPFD_CLOEXEC, first)) < 0)
+            step_failed(report, "moving a descriptor");
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0)
         step_failed(report, "/dev/null");
     for (int std_fd = 0; std_fd < 3; ++std_fd)
-        ::dup2(null, std_fd);
+        if ((std_fd == null ? ::fcntl(null, F_SETFD, 0) : ::dup2(null, std_fd)) < 0)
+            step_failed(report, "moving a descriptor");
     for (int i = 0; i < s.fd_count; ++i)
         if (::dup2(lifted[i], s.fds[i].to) < 0)
-            step_failed(report, "descriptor");
-    if (s.close_others) {
-        int first = 3;
-        for (int i = 0; i < s.fd_count; ++i)
-            if (s.fds[i].to >= first)
-                first = s.fds[i].to + 1;
-        // the report descriptor (and the one that releases us) lie above every target
+            step_failed(report, "moving a descriptor");
+    // the report descriptor (and the one that releases us) lie above every target
+    if (s.close_others)
         close_from(first, report, go);
-    }
     if (s.dir != nullptr && ::chdir(s.dir) != 0)
         step_failed(report, "chdir");
     if (s.prepare != nullptr)
@@ -183,38 +192,50 @@ child_start start(const child_setup& s, char* const* argv, int (*fn)(void*), voi
 }
 
 // Without steps of the caller's own, posix_spawn does the same set-up without copying
-// our memory: the grader starts its checker once a test.
+// our memory: the grader starts its checker once a test. The sources are lifted here,
+// in the parent, to the lowest free numbers above the targets (close-on-exec, so the
+// child keeps only the targets): a failure to lift one is then ours to report, and
+// none of the child's file actions can fail for a number the limit forbids.
 child_start spawn_plainly(const child_setup& s, char* const* argv)
 {
     child_start r;
+    int first = above_targets(s);
+    int lifted[max_child_fds];
+    for (int i = 0; i < s.fd_count; ++i)
+        if ((lifted[i] = ::fcntl(s.fds[i].from, F_DUPFD_CLOEXEC, first)) < 0) {
+            r.fault = std::string("moving a descriptor: ") + std::strerror(errno);
+            while (i > 0)
+                ::close(lifted[--i]);
+            return r;
+        }
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    int lifted = high_fd;
-    for (int i = 0; i < s.fd_count; ++i)
-        posix_spawn_file_actions_adddup2(&actions, s.fds[i].from, lifted + i);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&actions, 0, 1);
-    posix_spawn_file_actions_adddup2(&actions, 0, 2);
-    int first = 3;
-    for (int i = 0; i < s.fd_count; ++i) {
-        posix_spawn_file_actions_adddup2(&actions, lifted + i, s.fds[i].to);
-        if (s.fds[i].to >= first)
-            first = s.fds[i].to + 1;
-    }
-    if (s.close_others)
-        posix_spawn_file_actions_addclosefrom_np(&actions, first);
-    if (s.dir != nullptr)
-        posix_spawn_file_actions_addchdir_np(&actions, s.dir);
+    int e = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+    for (int std_fd = 1; std_fd < 3 && e == 0; ++std_fd)
+        e = posix_spawn_file_actions_adddup2(&actions, 0, std_fd);
+    for (int i = 0; i < s.fd_count && e == 0; ++i)
+        e = posix_spawn_file_actions_adddup2(&actions, lifted[i], s.fds[i].to);
+    if (s.close_others && e == 0)
+        e = posix_spawn_file_actions_addclosefrom_np(&actions, first);
+    if (s.dir != nullptr && e == 0)
+        e = posix_spawn_file_actions_addchdir_np(&actions, s.dir);
     if (s.own_group) {
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attr, 0);
     }
     pid_t pid = -1;
-    int e = ::posix_spawn(&pid, argv[0], &actions, &attr, argv, s.env != nullptr ? s.env : environ);
+    if (e != 0)
+        r.fault = std::string("setting up the start: ") + std::strerror(e);
+    else
+        e = ::posix_spawn(&pid, argv[0], &actions, &attr, argv, s.env != nullptr ? s.env : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    for (int i = 0; i < s.fd_count; ++i)
+        ::close(lifted[i]);
+    if (!r.fault.empty())
+        return r;
     if (e == 0) {
         r.pid = pid;
         return r;

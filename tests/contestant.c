@@ -204,6 +204,14 @@ int main(int argc, char** argv)
         if (fork() == 0)
             for (volatile unsigned long x = 0;; ++x) {
             }
+    } else if (!strcmp(mode, "linger_sleep")) {
+        /* answers, then leaves a child asleep in a session of its own */
+        write_out(text);
+        if (fork() == 0) {
+            setsid();
+            sleep(60);
+            _exit(0);
+        }
     } else if (!strcmp(mode, "child_memory")) {
         /* 10 children holding 200 MiB each at once */
         write_out(text);

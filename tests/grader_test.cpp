@@ -120,7 +120,9 @@ const mode_case mode_cases[] = {
     {"flood", {}, 0, {"output limit"}},
     {"memory", {"--mem", "64"}, 0, {"memory limit"}},
     {"unreaped", {"--cpu", "0.5"}, 0, {"time limit"}, true},
-    {"linger", {"--cpu", "0.3"}, 0, {"time limit"}, true},
+    // a test ends with the main process, as in CMS: what it left running is killed then
+    {"linger", {}, 100, {"accepted"}},
+    {"linger_sleep", {}, 100, {"accepted"}},
     {"child_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
     {"sysv_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
     {"memfd_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
@@ -304,9 +306,9 @@ TEST(Grade, NothingTheContestantStartedSurvives)
         SCOPED_TRACE(hide_bwrap ? "limits only" : "sandbox if it can be had");
         std::string marker = "marker-" + std::to_string(::getpid()) + (hide_bwrap ? "-bare" : "-box");
         temp_dir dir;
-        graded g = grade_json(dir, {"--wall", "0.3", "--", contestant, "setsid", marker}, hide_bwrap);
-        // a group holds the test open until its last process ends: here the wall limit
-        EXPECT_EQ(g.total, g.limits == "per-process" ? 100 : 0) << g.run.out << g.run.err;
+        graded g = grade_json(dir, {"--", contestant, "setsid", marker}, hide_bwrap);
+        // the test ends with the main process, whatever it left running
+        EXPECT_EQ(g.total, 100) << g.run.out << g.run.err;
         EXPECT_EQ(processes_holding(marker), 0);
         if (hide_bwrap) {
             EXPECT_EQ(g.isolation, "none");
@@ -657,6 +659,16 @@ TEST(GradeSource, CompilerLimitsAreACompilationError)
         for (const std::string& v : g.verdicts)
             EXPECT_EQ(v, "compilation error");
     }
+}
+
+// A judge's one process per test (CMS allows no more) binds the tests, not the build.
+TEST(GradeSource, OneProcessPerTestStillBuilds)
+{
+    temp_dir dir;
+    graded g = grade_json(dir, {"--pids", "1", sources + "/right.c"});
+    EXPECT_EQ(g.run.code, 0) << g.run.err;
+    EXPECT_EQ(g.compile_ok, "true") << g.compile_message;
+    EXPECT_EQ(g.total, 100) << g.run.out;
 }
 
 TEST(GradeSource, BadInputIsOneLineAndExitCode2)

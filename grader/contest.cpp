@@ -901,6 +901,7 @@ void grade_all(contest& c)
             for (const job& j : c.running)
                 ::kill(j.pid, SIGKILL);
     }
+    show_status(c);     // the last finish too, before the line gives way to the ranking
     end_orphans(c.running);
     clear_status(c);
     remove_tree(c.work);

@@ -97,8 +97,10 @@ limits limits_of(const options& opts, const language* lang)
     return lim;
 }
 
-// The CPUs the grading runs on: the ones given, or one that no other grading holds
-// (its lock held as long as we run), or all of them when none is free.
+// The CPUs the grading runs on: the ones given (the contest gives each of its
+// gradings one of its own), or every CPU we may use. A single grading pinned to one
+// CPU would wait on it for whatever else the machine runs there, which holds no lock
+// of ours, and meet its wall limit for others' work.
 std::vector<int> grading_cpus(const options& opts, grading_owner& own)
 {
     std::vector<int> cpus;
@@ -108,15 +110,9 @@ std::vector<int> grading_cpus(const options& opts, grading_owner& own)
             give_up(own, why);
         return cpus;
     }
-    // When every CPU is another grading's, sharing one of them is worse than running
-    // on all: a single grading then takes every CPU we may use.
-    std::vector<int> order = cpus_in_order();
-    int lock = -1, cpu = claim_cpu(order, {}, static_cast<int>(::getpid()), lock);
-    if (lock < 0) {
-        std::sort(order.begin(), order.end());
-        return order;
-    }
-    return {cpu};
+    cpus = cpus_in_order();
+    std::sort(cpus.begin(), cpus.end());
+    return cpus;
 }
 
 // The sandbox, the contestant's user, the work disk, the CPUs and the control groups.

@@ -40,7 +40,7 @@ const option_row option_table[] = {
     {"--compile-mem", option_value::number, "--compile-mem MIB       memory of the compiler (default 1024)", nullptr, &o::compile_mem_mib, nullptr, nullptr, nullptr, nullptr, false},
     {nullptr, option_value::none, "Sandbox:", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
     {"--no-sandbox", option_value::none, "--no-sandbox      run without bubblewrap: only for a trusted program", &o::no_sandbox, nullptr, nullptr, nullptr, nullptr, nullptr, false},
-    {"--cpus", option_value::text, "--cpus LIST       the CPUs it runs on, such as 2 or 0-3,7 (default: one free CPU)", nullptr, nullptr, nullptr, &o::cpus, nullptr, nullptr, false},
+    {"--cpus", option_value::text, "--cpus LIST       the CPUs it runs on, such as 2 or 0-3,7 (default: all it may use)", nullptr, nullptr, nullptr, &o::cpus, nullptr, nullptr, false},
     {"--hide", option_value::text, "--hide PATH       a file or folder of the jury's the sandbox must not show; repeatable", nullptr, nullptr, nullptr, nullptr, nullptr, &o::hidden, false},
     {"--first-uid", option_value::whole, "--first-uid UID   the contestant's users are UID plus a slot number (default 60000)", nullptr, nullptr, &o::first_uid, nullptr, nullptr, nullptr, false},
     {nullptr, option_value::none, "Other:", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},

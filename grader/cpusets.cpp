@@ -16,18 +16,6 @@
 
 namespace {
 
-bool write_text(const std::string& path, const std::string& text)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    int e = errno;
-    ::close(fd);
-    errno = e;
-    return ok;
-}
-
 // The memory nodes the CPUs sit on, from sysfs ("node0" beside each CPU); parent's
 // when sysfs does not say.
 std::string memory_nodes(const std::vector<int>& cpus, const std::string& parent, const char* mems_file)
@@ -119,8 +107,8 @@ bool make_cpuset(const std::vector<int>& cpus, const std::string& name, std::str
     dir = parent + "/" + name;
     remove_group_tree(dir.c_str());      // left by a grading that was killed outright
     std::string mems = memory_nodes(cpus, parent, "cpuset.mems");
-    if (::mkdir(dir.c_str(), 0755) != 0 || !write_text(dir + "/cpuset.cpus", cpu_list_text(cpus)) ||
-        !write_text(dir + "/cpuset.mems", mems)) {
+    if (::mkdir(dir.c_str(), 0755) != 0 || !write_small(dir + "/cpuset.cpus", cpu_list_text(cpus)) ||
+        !write_small(dir + "/cpuset.mems", mems)) {
         why = "cannot make the cpuset group " + dir + " for CPUs " + cpu_list_text(cpus) + ": " + std::strerror(errno);
         remove_group_tree(dir.c_str());
         dir.clear();

@@ -46,18 +46,6 @@ ssize_t read_small(const char* path, char* buf, std::size_t size)
     return got;
 }
 
-bool write_small(const std::string& path, const std::string& text)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    int e = errno;
-    ::close(fd);
-    errno = e;
-    return ok;
-}
-
 bool control_file_exists(const std::string& path)
 {
     return ::access(path.c_str(), F_OK) == 0;
@@ -239,6 +227,18 @@ bool usable(const std::string& dir)
 }
 
 } // namespace
+
+bool write_small(const std::string& path, const std::string& text)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return ok;
+}
 
 std::string own_group_folder(const std::string& controller)
 {

@@ -46,3 +46,7 @@ bool kill_test_group(const test_group& g);
 
 // Removes the test's groups; false with why when one stays.
 bool remove_test_group(const test_group& g, std::string& why);
+
+// Writes a control file whole in one write, as the kernel takes it; false (errno
+// kept) when it cannot.
+bool write_small(const std::string& path, const std::string& text);

@@ -169,6 +169,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: validate_output INPUT ANSWER FEEDBACK_DIR [FLAGS...] < OUTPUT\n");
         return exit_jury;
     }
+    // Descriptors a judge left open are none of ours, and under its open-files limit
+    // they take the room the checker's start needs.
+    ::close_range(3, ~0U, 0);
     std::string feedback = argv[3];
     if (!make_folder(feedback))
         jury_fault(std::string("cannot make a private folder: ") + std::strerror(errno));

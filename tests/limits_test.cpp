@@ -16,10 +16,12 @@
 
 namespace {
 
-// What a judge may set, one limit or all of them at once.
+// What a judge may set, one limit or all of them at once, and how many descriptors it
+// leaves open in the program (a judge's own pipes and logs, not marked close-on-exec).
 struct limits {
     const char* name;
     rlim_t nofile, nproc, as, fsize;     // 0: not limited
+    int inherited = 0;
 };
 
 void PrintTo(const limits& l, std::ostream* os)
@@ -42,7 +44,16 @@ constexpr limits rows[] = {
     {"address_space_64_mib", 0, 0, 64 * mib, 0},
     {"file_size_1_mib", 0, 0, 0, 1 * mib},
     {"all_at_once", 16, 2, 64 * mib, 1 * mib},
+    {"open_files_16_ten_inherited", 16, 0, 0, 0, 10},
 };
+
+// Descriptors 3 and up left open as a judge may leave them.
+void inherit_open_files(int count)
+{
+    for (int k = 0; k < count; ++k)
+        if (::open("/dev/null", O_RDONLY) < 0)
+            ::_exit(125);
+}
 
 // One program as the judge calls it in a folder holding the test's three files.
 struct program {
@@ -51,15 +62,16 @@ struct program {
     std::vector<std::string> args;
     bool output_on_stdin;                // the problem package's form
     int codes[3];                        // its exit code for each of outputs
+    bool started_by_judges;              // else only our own tools start it, with nothing left open
 };
 
 // Full points, half of them, and a token that is not a number.
 const char* const outputs[] = {"8 8 1 5", "8 8 1 4", "8 x"};
 
 const program programs[] = {
-    {"checker", CHECKER_BIN, {"duodigit", "3"}, false, {0, 0, 106}},
-    {"cms_comparator", CMS_CHECKER_BIN, {"duodigit.in", "duodigit.ok", "duodigit.out"}, false, {0, 0, 0}},
-    {"kattis_validator", VALIDATE_OUTPUT_BIN, {"duodigit.in", "duodigit.ok", "feedback"}, true, {42, 42, 43}},
+    {"checker", CHECKER_BIN, {"duodigit", "3"}, false, {0, 0, 106}, false},
+    {"cms_comparator", CMS_CHECKER_BIN, {"duodigit.in", "duodigit.ok", "duodigit.out"}, false, {0, 0, 0}, true},
+    {"kattis_validator", VALIDATE_OUTPUT_BIN, {"duodigit.in", "duodigit.ok", "feedback"}, true, {42, 42, 43}, true},
 };
 
 // RLIMIT_NPROC counts the processes of a real user and binds no root: the limited run
@@ -109,6 +121,7 @@ judged judge(const program& p, const char* output, const limits* l)
         ::chmod("feedback", 0777);
         if (l == nullptr)
             return;
+        inherit_open_files(l->inherited);
         set_limit(RLIMIT_NOFILE, l->nofile);
         set_limit(RLIMIT_AS, address_space_limited ? l->as : 0);
         set_limit(RLIMIT_FSIZE, l->fsize);
@@ -139,7 +152,7 @@ TEST_P(UnderJudgesLimits, EachProgramJudgesAsWithoutThem)
     if (l.nproc != 0 && ::getuid() != 0)
         GTEST_SKIP() << "a process limit needs a user of its own, which only root can take";
     for (const program& p : programs)
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3 && (l.inherited == 0 || p.started_by_judges); ++k) {
             SCOPED_TRACE(std::string(p.name) + " judging \"" + outputs[k] + "\"");
             judged free = judge(p, outputs[k], nullptr), bound = judge(p, outputs[k], &l);
             ASSERT_EQ(free.run.code, p.codes[k]) << free.run.err;

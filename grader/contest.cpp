@@ -1,8 +1,10 @@
 #include "grader/contest.h"
 
+#include "grader/contest_launch.h"
+#include "grader/contest_state.h"
+#include "grader/contest_status.h"
 #include "grader/cpus.h"
 #include "grader/cpusets.h"
-#include "spawn/child.h"
 #include "grader/compile.h"
 #include "grader/digests.h"
 #include "grader/files.h"
@@ -17,7 +19,6 @@
 #include "grader/sandbox.h"
 #include "grader/sheet.h"
 #include "grader/standings.h"
-#include "grader/verdicts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,11 +30,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
-#include <sched.h>
 #include <set>
 #include <string>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,8 +42,6 @@
 #endif
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 // The contest's own files in the results folder; a contestant of the same name
 // could not have a folder there. Hidden names are ours too: the roster skips them.
@@ -59,14 +56,6 @@ bool own_name(const std::string& name)
 {
     return std::any_of(std::begin(own_files), std::end(own_files), [&](const char* f) { return name == f; });
 }
-
-struct contest_options {
-    std::string dir, out;
-    int jobs = 0;
-    bool again = false, keep = false, json = false;
-    std::vector<std::string> passed;          // options for every single grading, as given
-    std::string cpus;                         // the CPUs the contest may use (--cpus); empty: all ours
-};
 
 // Options of grade that take no value (and --name=value); every other one takes the next word.
 bool is_flag(const std::string& a)
@@ -131,439 +120,12 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
     return true;
 }
 
-// Writes a whole file under a temporary name and renames it into place, so that
-// a reader never sees half of it, nor a power cut leaves half of it.
-bool write_atomic(const std::string& path, const std::string& bytes)
-{
-    std::size_t slash = path.rfind('/');
-    std::string temp = path.substr(0, slash + 1) + ".tmp-" + std::to_string(::getpid()) + "-" +
-                       path.substr(slash + 1);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
-}
-
 std::string join(const std::vector<std::string>& words)
 {
     std::string text;
     for (const std::string& w : words)
         text += (text.empty() ? "" : ", ") + w;
     return text;
-}
-
-bool entry_exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// What a grade that failed said about it: its last "grade: " line that is not
-// news of its results folder or a warning, else its last line.
-std::string complaint_of(const std::string& text)
-{
-    std::string last, said;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t nl = text.find('\n', from);
-        std::string line = trim(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
-        from = nl == std::string::npos ? text.size() : nl + 1;
-        if (line.empty())
-            continue;
-        last = line;
-        if (line.compare(0, 7, "grade: ") == 0 && line.compare(0, 17, "grade: results in") != 0 &&
-            line.compare(0, 15, "grade: warning:") != 0)
-            said = line.substr(7);
-    }
-    std::string line = said.empty() ? last : said;
-    return line.size() > 300 ? line.substr(0, 300) : line;
-}
-
-// "1 contestant", "3 contestants".
-std::string counted(long n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// The columns a text takes on a terminal, near enough: one per UTF-8 character.
-std::size_t columns(const std::string& s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-std::string cut_to_columns(const std::string& s, std::size_t most)
-{
-    std::size_t n = 0, i = 0;
-    for (; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80 && ++n > most)
-            break;
-    }
-    return s.substr(0, i);
-}
-
-struct job {
-    std::size_t who;              // index into the roster
-    pid_t pid = -1;
-    int slot = 0;
-    int cpu = 0;
-    int cpu_lock = -1;            // held while the grading runs
-    clock_type::time_point started;
-    std::string out, captured;    // the grade's results folder, and its captured output's stem
-    std::string source_digest;    // of the source as it was when its grading started
-};
-
-struct contest {
-    contest_options opts;
-    options single;                           // each grading's options, as parse_options reads them
-    std::string grade_exe, dir, out, work;      // dir and out in full
-    nlohmann::json under;                     // what this run grades under, recorded in each result.json
-    std::vector<contestant> roster;
-    std::vector<standing> standings;          // by roster index
-    std::vector<bool> finished;
-    std::vector<std::size_t> pending;         // roster indexes still to grade, in order
-    std::vector<job> running;
-    std::vector<int> cpus;
-    std::vector<bool> slot_busy;
-    std::vector<std::string> failures;
-    std::set<std::string> warned;             // the gradings' warnings, each said once
-    int done = 0, compile_errors = 0, graded_now = 0;
-    double graded_seconds = 0;
-    bool tty = false;
-    int stop_signal = 0;
-    clock_type::time_point stop_asked;
-    std::size_t status_width = 0;
-    int lock = -1;                            // held on the results folder while we grade
-    sigset_t wanted;                          // the signals the loop takes
-    std::vector<std::string> ignored;         // entries of the contest folder left out
-    std::vector<std::pair<std::size_t, bool>> decided;  // roster index, kept from before: told once we go on
-    clock_type::time_point started = clock_type::now();
-};
-
-std::string folder_of(const contest& c, std::size_t who)
-{
-    return c.out + "/" + c.roster[who].name;
-}
-
-bool complete_result(const std::string& folder, standing& s)
-{
-    std::string text;
-    return read_whole(folder + "/result.json", text, std::size_t{64} << 20) && read_result(text, s);
-}
-
-void clear_status(contest& c)
-{
-    if (c.tty && c.status_width > 0) {
-        std::fputs("\r\033[K", stderr);
-        c.status_width = 0;
-    }
-}
-
-void show_status(contest& c)
-{
-    if (!c.tty)
-        return;
-    std::string line = "done " + std::to_string(c.done) + " of " + std::to_string(c.roster.size()) + ", " +
-                       counted(c.compile_errors, "compilation error", "compilation errors");
-    if (!c.running.empty()) {
-        line += "; running: ";
-        for (std::size_t i = 0; i < c.running.size(); ++i)
-            line += (i > 0 ? ", " : "") + escaped_name(c.roster[c.running[i].who].name);
-    }
-    if (c.stop_signal != 0) {
-        line += "; stopping";
-    } else if (c.graded_now > 0) {
-        // What is left at the pace so far, shared among the jobs: a grading that has
-        // run past the mean still needs a moment, so the estimate is never 0 while
-        // work is left.
-        double each = c.graded_seconds / c.graded_now, left = each * static_cast<double>(c.pending.size());
-        auto now = clock_type::now();
-        for (const job& j : c.running)
-            left += std::max(1.0, each - std::chrono::duration<double>(now - j.started).count());
-        std::size_t jobs = std::min(c.slot_busy.size(), std::max<std::size_t>(1, c.running.size() + c.pending.size()));
-        long s = std::max(1L, std::lround(left / static_cast<double>(std::max<std::size_t>(1, jobs))));
-        line += "; about " + (s >= 60 ? std::to_string(s / 60) + " min " : "") + std::to_string(s % 60) + " s left";
-    }
-    winsize ws{};
-    std::size_t width = ::ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
-    line = cut_to_columns(line, width);
-    std::fprintf(stderr, "\r%s\033[K", line.c_str());
-    std::fflush(stderr);
-    c.status_width = columns(line);
-}
-
-// One finished contestant: a line of its own where there is no terminal.
-void tell(contest& c, std::size_t who, bool from_before = false)
-{
-    const standing& s = c.standings[who];
-    c.finished[who] = true;
-    ++c.done;
-    if (s.kind == standing_kind::graded && compile_failed(s))
-        ++c.compile_errors;
-    if (c.tty)
-        return;
-    std::string line = escaped_name(s.name) + ": ";
-    if (s.kind == standing_kind::problem)
-        line += s.note + ", 0 points";
-    else if (s.kind == standing_kind::failed)
-        line += "grading failure: " + escaped_name(s.note);
-    else
-        line += std::to_string(s.total) + " of " + std::to_string(whole_of(s.result, "max")) +
-                (compile_failed(s) ? " (compilation error)" : "") + (from_before ? " (graded before)" : "");
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-void fail(contest& c, std::size_t who, const std::string& why)
-{
-    standing& s = c.standings[who];
-    s.kind = standing_kind::failed;
-    s.note = why;
-    s.total = 0;
-    c.failures.push_back(escaped_name(s.name) + ": " + escaped_name(why));
-}
-
-// In a grading's child before exec: its CPU, inherited by everything the grading
-// starts (its sandbox too), and the signals as a fresh process has them.
-const char* grading_steps(void* arg)
-{
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(*static_cast<const int*>(arg), &one);
-    if (::sched_setaffinity(0, sizeof one, &one) != 0)
-        return "sched_setaffinity failed";
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    return nullptr;
-}
-
-// A private copy of the contestant's source, read only if it is still the file the
-// roster found: no link on the way, the same file.
-bool copy_as_found(const contestant& who, const std::string& to)
-{
-    std::size_t slash = who.source.rfind('/');
-    int dir = ::open(who.source.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int fd = dir < 0 ? -1 : ::openat(dir, who.source.c_str() + slash + 1, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == who.device &&
-                st.st_ino == who.inode;
-    std::string bytes;
-    if (same)
-        bytes = read_all(fd);
-    if (fd >= 0)
-        ::close(fd);
-    if (dir >= 0)
-        ::close(dir);
-    if (!same)
-        return false;
-    return ::mkdir(to.substr(0, to.rfind('/')).c_str(), 0700) == 0 && write_whole(to, bytes, 0600);
-}
-
-bool launch(contest& c, std::size_t who, std::string& why)
-{
-    int slot = static_cast<int>(std::find(c.slot_busy.begin(), c.slot_busy.end(), false) - c.slot_busy.begin());
-    job j;
-    j.who = who;
-    j.slot = slot;
-    j.out = c.work + "/" + std::to_string(who);
-    j.captured = c.work + "/" + std::to_string(who) + ".";
-    j.source_digest = file_digest(c.roster[who].source);
-    // A partly graded folder from before is graded again from scratch; grade's own only.
-    std::string folder = folder_of(c, who);
-    standing old;
-    if (entry_exists(folder) && !complete_result(folder, old)) {
-        if (!owned_results(folder, why))
-            return false;
-        remove_tree(folder);
-    }
-    if (::mkdir(j.out.c_str(), 0755) != 0 || !write_marker(j.out, marker_kind::contestant, c.dir)) {
-        why = system_error("cannot make " + j.out);
-        return false;
-    }
-
-    const contestant& entrant = c.roster[who];
-    std::string source = c.work + "/" + std::to_string(who) + ".source" +
-                         entrant.source.substr(entrant.source.rfind('/'));
-    if (!copy_as_found(entrant, source)) {
-        // swapped for a link (or another file) since the roster was read
-        standing& s = c.standings[who];
-        s.kind = standing_kind::problem;
-        s.note = "a link: not graded";
-        s.total = 0;
-        tell(c, who);
-        return true;
-    }
-    std::vector<int> in_use;
-    for (const job& r : c.running)
-        in_use.push_back(r.cpu);
-    j.cpu = claim_cpu(c.cpus, in_use, slot, j.cpu_lock);
-    std::vector<std::string> words = {c.grade_exe};
-    words.insert(words.end(), c.opts.passed.begin(), c.opts.passed.end());
-    // the grading's own cpuset holds it there, its compiler and sandbox too
-    words.insert(words.end(), {"--cpus", std::to_string(j.cpu)});
-    // the contest's folders are the jury's too: no sandbox may show them
-    words.insert(words.end(), {"--hide", c.dir, "--hide", c.out});
-    // a full path: no source name can be taken for an option
-    words.insert(words.end(), {"--json", "--out", j.out, source});
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::string out_path = j.captured + "stdout", err_path = j.captured + "stderr";
-
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    child_start started;
-    if (out >= 0 && err >= 0) {
-        child_setup setup;
-        give_fd(setup, out, 1);
-        give_fd(setup, err, 2);
-        setup.prepare = grading_steps;
-        setup.prepare_arg = &j.cpu;
-        started = start_program(setup, argv.data());
-    } else {
-        started.fault = system_error("cannot make " + out_path + " or its .stderr");
-    }
-    for (int fd : {out, err})
-        if (fd >= 0)
-            ::close(fd);
-    if (started.pid <= 0) {
-        why = "cannot start a grading: " +
-              (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault);
-        if (j.cpu_lock >= 0)
-            ::close(j.cpu_lock);
-        return false;
-    }
-    pid_t pid = started.pid;
-    j.pid = pid;
-    j.started = clock_type::now();
-    c.slot_busy[static_cast<std::size_t>(slot)] = true;
-    c.running.push_back(j);
-    return true;
-}
-
-void sync_path(const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// A grading's files that a power cut must not leave cut short beside a
-// result.json, which says the contestant is graded: the report files, the
-// compiler's messages. The streams of each test are there to look at and are
-// left to the kernel: syncing each cost more than the rest of the contest's work.
-const char* const kept_files[] = {"PUNCTAJ.TXT", "Borderou.rez", "compile.txt"};
-
-// Moves a grading's folder to the contestant's place, in one step for a reader.
-bool put_in_place(contest& c, const job& j, std::string& why)
-{
-    std::string folder = folder_of(c, j.who), old = c.work + "/old-" + std::to_string(j.who);
-    if (entry_exists(folder) && !owned_results(folder, why))
-        return false;
-    if (entry_exists(folder) && ::rename(folder.c_str(), old.c_str()) != 0) {
-        why = "cannot move the old results aside: " + std::string(std::strerror(errno));
-        return false;
-    }
-    if (::rename(j.out.c_str(), folder.c_str()) != 0) {
-        why = "cannot move the results into place: " + std::string(std::strerror(errno));
-        ::rename(old.c_str(), folder.c_str());
-        return false;
-    }
-    remove_tree(old);
-    sync_path(c.out);
-    return true;
-}
-
-// A warning of a grading ("limits hold per process") is the contest's too: said
-// once, not once per contestant.
-void pass_on_warnings(contest& c, const std::string& text)
-{
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t nl = text.find('\n', from);
-        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
-        from = nl == std::string::npos ? text.size() : nl + 1;
-        if (line.compare(0, 15, "grade: warning:") == 0 && c.warned.insert(line).second) {
-            clear_status(c);
-            std::fprintf(stderr, "%s\n", escaped_name(line).c_str());
-        }
-    }
-}
-
-void finish(contest& c, const job& j, int status)
-{
-    double seconds = std::chrono::duration<double>(clock_type::now() - j.started).count();
-    std::string said, complaint;
-    read_whole(j.captured + "stdout", said, std::size_t{64} << 20);
-    read_whole(j.captured + "stderr", complaint, std::size_t{1} << 20);
-    ::unlink((j.captured + "stdout").c_str());
-    ::unlink((j.captured + "stderr").c_str());
-    pass_on_warnings(c, complaint);
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (c.stop_signal != 0 && (sig == SIGINT || sig == SIGTERM || sig == SIGKILL || code == 130 || code == 143)) {
-        remove_tree(j.out);     // cut off: graded again next time
-        return;
-    }
-    standing& s = c.standings[j.who];
-    standing fresh;
-    fresh.name = s.name;
-    fresh.source = s.source;
-    fresh.language = s.language;
-    std::string why;
-    if (code == 0 && read_result(said, fresh)) {
-        if (fresh.result.contains("out"))
-            fresh.result["out"] = absolute(c.out) + "/" + s.name;
-        fresh.result[graded_under_key] = c.under;
-        fresh.result[graded_at_key] = graded_at_now();
-        fresh.result[source_digest_key] = j.source_digest;
-        for (const char* f : kept_files)
-            sync_path(j.out + "/" + f);
-        bool written = write_atomic(j.out + "/result.json",
-                                    fresh.result.dump(2, ' ', false, document::error_handler_t::replace) + "\n");
-        sync_path(j.out);       // its entries, result.json's among them, before it moves into place
-        if (written && put_in_place(c, j, why)) {
-            s = std::move(fresh);
-            ++c.graded_now;
-            c.graded_seconds += seconds;
-            tell(c, j.who);
-            return;
-        }
-        if (why.empty())
-            why = "cannot write result.json";
-    } else if (code == 1 && read_result(said, fresh)) {
-        for (const auto& t : fresh.result["tests"])
-            if (verdict_kind v; verdict_named(text_of(t, "verdict"), v) && v == verdict_kind::grading_failure) {
-                why = "test " + std::to_string(whole_of(t, "test")) + ": " + text_of(t, "message");
-                break;
-            }
-        if (why.empty())
-            why = complaint_of(complaint);
-    } else {
-        why = complaint_of(complaint);
-        if (why.empty())
-            why = sig != 0 ? "grade ended by signal " + std::to_string(sig) : "grade exit code " + std::to_string(code);
-    }
-    // What the grading left stays for a look, without result.json: graded again next time.
-    standing old;
-    if (entry_exists(j.out) && !complete_result(folder_of(c, j.who), old)) {
-        std::string ignored;
-        put_in_place(c, j, ignored);
-    }
-    remove_tree(j.out);
-    fail(c, j.who, why);
-    tell(c, j.who);
 }
 
 // Ends every process below us but the gradings still running: a child of ours

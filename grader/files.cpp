@@ -69,6 +69,27 @@ static std::string first_entry(int fd)
     return name;
 }
 
+bool write_atomic(const std::string& path, const std::string& bytes)
+{
+    std::size_t slash = path.rfind('/');
+    std::string temp = path.substr(0, slash + 1) + ".tmp-" + std::to_string(::getpid()) + "-" +
+                       path.substr(slash + 1);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+bool entry_exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 bool remove_tree(const std::string& path)
 {
     // One folder open at a time, walking down by name and up by "..": a chain of

@@ -13,6 +13,13 @@ bool read_whole(const std::string& path, std::string& bytes, std::size_t most = 
 // Writes a file, never through a link; owner (a user and group id) takes it unless -1.
 bool write_whole(const std::string& path, const std::string& bytes, mode_t mode = 0644, long owner = -1);
 
+// Writes a whole file under a temporary name (".tmp-PID-name") and renames it into
+// place, so that a reader never sees half of it, nor a power cut leaves half of it.
+bool write_atomic(const std::string& path, const std::string& bytes);
+
+// Whether anything is at path, a link included (not followed).
+bool entry_exists(const std::string& path);
+
 // what, then ": " and the text of errno.
 std::string system_error(const std::string& what);
 

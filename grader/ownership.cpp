@@ -22,12 +22,6 @@ bool is_folder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // The names a grading writes in its results folder (see judging and main), the
 // contest's result.json, sheets and marker, and write_atomic's temporary names.
 bool written_by_grade(const std::string& name)
@@ -88,7 +82,7 @@ bool owned_results(const std::string& folder, std::string& why)
 
 std::string intended_path(const std::string& path)
 {
-    if (exists(path))
+    if (entry_exists(path))
         return absolute(path);
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
@@ -120,7 +114,7 @@ std::vector<std::string> results_folder_faults(const std::string& given, const s
                 return {"--out " + out + " lies inside the folder of contestant " + escaped_name(first) + " in " + dir +
                         keep};
     }
-    if (!exists(out))
+    if (!entry_exists(out))
         return {};
     if (!is_folder(out))
         return {"--out " + out + " is not a folder"};
@@ -138,7 +132,7 @@ std::vector<std::string> results_folder_faults(const std::string& given, const s
     std::vector<std::string> faults;
     for (const contestant& who : roster) {
         std::string folder = out + "/" + who.name, why;
-        if (usable_name(who.name) && exists(folder) && !owned_results(folder, why))
+        if (usable_name(who.name) && entry_exists(folder) && !owned_results(folder, why))
             faults.push_back(why + ": move it out of " + out + ", or give another --out");
     }
     return faults;

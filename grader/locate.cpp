@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -69,4 +70,16 @@ std::string temp_root()
 {
     const char* dir = std::getenv("TMPDIR");
     return dir != nullptr && *dir != 0 ? dir : "/tmp";
+}
+
+std::string find_on_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::string full = (dir.empty() ? "." : dir) + "/" + name;
+        if (::access(full.c_str(), X_OK) == 0)
+            return full;
+    }
+    return "";
 }

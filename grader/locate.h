@@ -18,3 +18,6 @@ parts locate_parts();
 
 // The folder that holds work folders: $TMPDIR when set, else /tmp.
 std::string temp_root();
+
+// Full path of an executable found on PATH, or "".
+std::string find_on_path(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "grader/files.h"
 #include "grader/jury.h"
+#include "grader/locate.h"
 #include "grader/processes.h"
 #include "spawn/child.h"
 
@@ -14,7 +15,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
@@ -288,18 +288,6 @@ std::string new_key()
 }
 
 } // namespace
-
-std::string find_on_path(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::string full = (dir.empty() ? "." : dir) + "/" + name;
-        if (::access(full.c_str(), X_OK) == 0)
-            return full;
-    }
-    return "";
-}
 
 isolation probe_isolation(const std::string& runner, std::string& why)
 {

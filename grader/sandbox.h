@@ -52,6 +52,3 @@ extern volatile pid_t running_sandbox;
 // Locks the first free user slot from first_uid on for this grading (held until
 // the grader ends); -1 with why when none is free.
 long lock_user_slot(long first_uid, std::string& why);
-
-// Full path of an executable found on PATH, or "".
-std::string find_on_path(const std::string& name);

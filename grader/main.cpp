@@ -15,6 +15,7 @@
 #include "grader/preflight.h"
 #include "grader/results.h"
 #include "grader/sandbox.h"
+#include "grader/user_slot.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -15,7 +15,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -25,11 +24,6 @@
 volatile pid_t running_sandbox = -1;
 
 namespace {
-
-// User slots: a grading takes one by its lock file, so that parallel gradings (of any
-// build of ours on this machine) never share the contestant's user.
-constexpr long user_slots = 1000;
-const char* const slot_folder = "/run/lock/duodigit-grade";
 
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
 // the folders above a host path for root alone. What is grade-run's alone (itself,
@@ -368,30 +362,4 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
     if (box.warm > 0 && ::waitpid(box.warm, nullptr, WNOHANG) == box.warm)
         box.warm = -1;
     return true;
-}
-
-long lock_user_slot(long first_uid, std::string& why)
-{
-    struct stat st;
-    ::mkdir("/run/lock", 0755);     // where a fresh system may not have made it yet
-    if (::mkdir(slot_folder, 0755) != 0 && errno != EEXIST) {
-        why = std::string("cannot make ") + slot_folder + ": " + std::strerror(errno);
-        return -1;
-    }
-    // only a folder of root's own, that nobody else may write, holds our locks
-    if (::lstat(slot_folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022) != 0) {
-        why = std::string(slot_folder) + " is not a folder of root's own";
-        return -1;
-    }
-    for (long slot = 0; slot < user_slots; ++slot) {
-        std::string path = std::string(slot_folder) + "/uid-" + std::to_string(first_uid + slot);
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return first_uid + slot;     // the descriptor stays open: the lock lasts the grading
-        ::close(fd);
-    }
-    why = "every user slot from " + std::to_string(first_uid) + " is taken";
-    return -1;
 }

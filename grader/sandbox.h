@@ -48,7 +48,3 @@ void stop_sandbox(sandbox& box);
 
 // The pid of the running grade-run or bwrap, for a signal handler to kill; -1 when none.
 extern volatile pid_t running_sandbox;
-
-// Locks the first free user slot from first_uid on for this grading (held until
-// the grader ends); -1 with why when none is free.
-long lock_user_slot(long first_uid, std::string& why);

@@ -1,17 +1,14 @@
 #include "grader/cpus.h"
 
 #include "grader/files.h"
+#include "grader/slot_locks.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <sched.h>
 #include <set>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,26 +112,19 @@ std::vector<int> cpus_in_order()
 
 int claim_cpu(const std::vector<int>& order, const std::vector<int>& in_use, int slot, int& lock)
 {
-    lock = -1;
-    std::string folder = lock_folder();
-    struct stat st;
-    bool marks = (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) &&
-                 ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                 (st.st_mode & 077) == 0;
-    for (int cpu : order) {
-        if (std::find(in_use.begin(), in_use.end(), cpu) != in_use.end())
-            continue;
-        if (!marks)
-            return cpu;
-        std::string path = folder + "/cpu-" + std::to_string(cpu);
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            lock = fd;
-            return cpu;
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
+    std::vector<long> free;
+    for (int cpu : order)
+        if (std::find(in_use.begin(), in_use.end(), cpu) == in_use.end())
+            free.push_back(cpu);
+    std::string folder = lock_folder(), why;
+    bool marks = lock_folder_ready(folder, 0700, ::geteuid(), why);
+    long cpu = -1;
+    lock = marks ? lock_first_free(folder, "cpu-", free, cpu) : -1;
+    if (lock >= 0)
+        return static_cast<int>(cpu);
+    // without a folder for the marks, the first free here is taken unmarked
+    if (!marks && !free.empty())
+        return static_cast<int>(free.front());
     return order[static_cast<std::size_t>(slot) % order.size()];
 }
 

@@ -2,6 +2,7 @@
 
 #include "grader/decide.h"
 #include "grader/files.h"
+#include "grader/text.h"
 
 #include <cerrno>
 #include <csignal>

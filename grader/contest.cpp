@@ -19,6 +19,7 @@
 #include "grader/sandbox.h"
 #include "grader/sheet.h"
 #include "grader/standings.h"
+#include "grader/text.h"
 
 #include <algorithm>
 #include <cerrno>

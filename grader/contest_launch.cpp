@@ -6,6 +6,7 @@
 #include "grader/files.h"
 #include "grader/graded_under.h"
 #include "grader/ownership.h"
+#include "grader/text.h"
 #include "grader/verdicts.h"
 #include "spawn/child.h"
 

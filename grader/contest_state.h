@@ -6,6 +6,7 @@
 #include "grader/options.h"
 #include "grader/roster.h"
 #include "grader/standings.h"
+#include "grader/text.h"
 
 #include <chrono>
 #include <csignal>

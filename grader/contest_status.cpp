@@ -2,6 +2,7 @@
 
 #include "grader/roster.h"
 #include "grader/standings.h"
+#include "grader/text.h"
 
 #include <algorithm>
 #include <cmath>

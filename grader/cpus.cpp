@@ -2,6 +2,7 @@
 
 #include "grader/files.h"
 #include "grader/slot_locks.h"
+#include "grader/text.h"
 
 #include <algorithm>
 #include <cstdlib>

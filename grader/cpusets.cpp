@@ -2,6 +2,7 @@
 
 #include "grader/files.h"
 #include "grader/groups.h"
+#include "grader/text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "grader/decide.h"
 
 #include "checker/verdict.h"
-#include "grader/files.h"
 #include "grader/phrases.h"
+#include "grader/text.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-// Whole files in and out, and folders removed, for the grader.
+// Whole files in and out, and folders listed and removed, for the grader.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -35,13 +35,3 @@ std::vector<int> list_tests(const std::string& dir);
 
 // The real path, or "" when there is none.
 std::string absolute(const std::string& path);
-
-// Without trailing blanks and line ends.
-std::string trim(std::string s);
-
-// Text a program wrote, made safe to show: control bytes and broken UTF-8 become
-// '?', and it is cut to at most most bytes without splitting a character.
-std::string printable(const std::string& bytes, std::size_t most);
-
-// The first line of bytes (up to its line end), printable, in at most most bytes.
-std::string first_line(const std::string& bytes, std::size_t most);

@@ -3,6 +3,7 @@
 #include "grader/files.h"
 #include "spawn/child.h"
 #include "grader/decide.h"
+#include "grader/text.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,6 +2,7 @@
 
 #include "grader/files.h"
 #include "grader/sheet.h"
+#include "grader/text.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "grader/results.h"
 
-#include "grader/files.h"
+#include "grader/text.h"
 
 #include <cstdio>
 

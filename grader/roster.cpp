@@ -3,7 +3,6 @@
 #include "grader/languages.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <map>
@@ -223,19 +222,4 @@ std::string problem_in_romanian(const std::string& problem)
     if (std::size_t at = text.find(known_ones.en); at != std::string::npos)
         text.replace(at, std::strlen(known_ones.en), known_ones.ro);
     return text;
-}
-
-std::string escaped_name(const std::string& name)
-{
-    std::string shown;
-    for (unsigned char ch : name) {
-        if (ch < 0x20 || ch == 0x7f) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", ch);
-            shown += esc;
-        } else {
-            shown += static_cast<char>(ch);
-        }
-    }
-    return shown;
 }

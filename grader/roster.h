@@ -42,7 +42,3 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
 
 // A name that may stand for a folder of its own under the results folder.
 bool usable_name(const std::string& name);
-
-// The name as it may be shown on a terminal: control bytes as \xNN, so that no
-// name can move the cursor or retitle the window.
-std::string escaped_name(const std::string& name);

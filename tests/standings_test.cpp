@@ -5,6 +5,7 @@
 #include "grader/roster.h"
 #include "grader/sheet.h"
 #include "grader/standings.h"
+#include "grader/text.h"
 
 #include <sys/stat.h>
 

@@ -1,0 +1,18 @@
+// Text as the grader shows it: trimmed, made printable, escaped for a terminal.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Without trailing blanks and line ends.
+std::string trim(std::string s);
+
+// Text a program wrote, made safe to show: control bytes and broken UTF-8 become
+// '?', and it is cut to at most most bytes without splitting a character.
+std::string printable(const std::string& bytes, std::size_t most);
+
+// The first line of bytes (up to its line end), printable, in at most most bytes.
+std::string first_line(const std::string& bytes, std::size_t most);
+
+// The name as it may be shown on a terminal: control bytes as \xNN, so that no
+// name can move the cursor or retitle the window.
+std::string escaped_name(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "grader/languages.h"
 #include "grader/roster.h"
+#include "grader/text.h"
 #include "grader/verdicts.h"
 
 #include "graded_under.h"
@@ -489,17 +490,8 @@ std::string html_text(const std::string& s)
             ++i;
             continue;
         }
-        // the length of a well-formed UTF-8 sequence (no overlongs, no surrogates), or 0
-        std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        bool good = len > 0 && i + len <= s.size();
-        for (std::size_t j = 1; good && j < len; ++j)
-            good = (static_cast<unsigned char>(s[i + j]) & 0xC0) == 0x80;
-        if (good && len >= 3) {
-            unsigned char d = static_cast<unsigned char>(s[i + 1]);
-            good = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d > 0x9F) && !(c == 0xF0 && d < 0x90) &&
-                   !(c == 0xF4 && d > 0x8F);
-        }
-        if (good) {
+        std::size_t len = valid_utf8(s, i);
+        if (len > 0) {
             h.append(s, i, len);
             i += len;
         } else {

@@ -9,8 +9,7 @@ std::string trim(std::string s)
     return s;
 }
 
-// Length of the well-formed UTF-8 character at s[i], or 0.
-static std::size_t utf8_length(const std::string& s, std::size_t i)
+std::size_t valid_utf8(const std::string& s, std::size_t i)
 {
     unsigned char c = static_cast<unsigned char>(s[i]);
     std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
@@ -29,7 +28,7 @@ std::string printable(const std::string& bytes, std::size_t most)
 {
     std::string out;
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t n = utf8_length(bytes, i);
+        std::size_t n = valid_utf8(bytes, i);
         unsigned char c = static_cast<unsigned char>(bytes[i]);
         bool control = n == 1 && ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F);
         std::size_t take = n == 0 || control ? 1 : n;

@@ -3,6 +3,11 @@
 #include <cstddef>
 #include <string>
 
+// The length of the well-formed UTF-8 character at s[i] (no overlong form, no
+// surrogate, nothing beyond U+10FFFF; a control byte is one too), or 0 when the
+// bytes there are not one.
+std::size_t valid_utf8(const std::string& s, std::size_t i);
+
 // Without trailing blanks and line ends.
 std::string trim(std::string s);
 

@@ -9,32 +9,9 @@
 #include <cstdio>
 #include <sys/ioctl.h>
 
-namespace {
-
-std::string cut_to_columns(const std::string& s, std::size_t most)
-{
-    std::size_t n = 0, i = 0;
-    for (; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80 && ++n > most)
-            break;
-    }
-    return s.substr(0, i);
-}
-
-} // namespace
-
 std::string counted(long n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::size_t columns(const std::string& s)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
 }
 
 void clear_status(contest& c)

@@ -9,9 +9,6 @@
 // "1 contestant", "3 contestants".
 std::string counted(long n, const char* one, const char* many);
 
-// The columns a text takes on a terminal, near enough: one per UTF-8 character.
-std::size_t columns(const std::string& s);
-
 // The status line drawn again from what the contest knows now (a terminal only).
 void show_status(contest& c);
 

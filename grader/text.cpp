@@ -65,3 +65,22 @@ std::string escaped_name(const std::string& name)
     }
     return shown;
 }
+
+std::size_t columns(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string cut_to_columns(const std::string& s, std::size_t most)
+{
+    std::size_t n = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80 && ++n > most)
+            break;
+    }
+    return s.substr(0, i);
+}

@@ -21,3 +21,9 @@ std::string first_line(const std::string& bytes, std::size_t most);
 // The name as it may be shown on a terminal: control bytes as \xNN, so that no
 // name can move the cursor or retitle the window.
 std::string escaped_name(const std::string& name);
+
+// The columns a text takes on a terminal, near enough: one per UTF-8 character.
+std::size_t columns(const std::string& s);
+
+// The longest start of s that takes at most most columns.
+std::string cut_to_columns(const std::string& s, std::size_t most);

@@ -133,23 +133,19 @@ std::string join(const std::vector<std::string>& words)
 // that is not one of them is an orphan a grading left, a sandbox say.
 void end_orphans(const std::vector<job>& running)
 {
-    for (int round = 0; round < 50; ++round) {
-        pid_t me = ::getpid();
-        int found = 0;
-        for_each_process([&](const process_entry& p) {
+    pid_t me = ::getpid();
+    kill_processes_where(
+        [&](const process_entry& p) {
             bool grading = std::any_of(running.begin(), running.end(), [&](const job& j) { return j.pid == p.pid; });
-            if (p.ppid == me && !grading && p.state != 'Z') {
-                ::kill(p.pid, SIGKILL);
-                ++found;
+            return p.ppid == me && !grading && p.state != 'Z';
+        },
+        [&] {
+            // reaped here only when no grading runs: one that ended is the loop's to reap
+            while (running.empty() && ::waitpid(-1, nullptr, WNOHANG) > 0) {
             }
-        });
-        if (found == 0)
-            return;
-        ::usleep(20000);
-        // reaped here only when no grading runs: one that ended is the loop's to reap
-        while (running.empty() && ::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-    }
+            return false;
+        },
+        50, 20000000);
 }
 
 void reap_finished(contest& c)

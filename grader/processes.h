@@ -47,26 +47,46 @@ void for_each_process(Visit visit)
     ::closedir(proc);
 }
 
+// The one sweep: kills (SIGKILL) every process doomed(entry) picks, look after
+// look, since what is killed may have started more. After each look that found
+// some, a pause of pause_ns; then settle() (reaping, say), which returns whether
+// it found more to do. Ends when a look and its settle find nothing (true), or
+// after rounds looks (false), should processes keep coming.
+template <typename Doomed, typename Settle>
+bool kill_processes_where(Doomed doomed, Settle settle, int rounds, long pause_ns)
+{
+    for (int round = 0; round < rounds; ++round) {
+        bool found = false;
+        for_each_process([&](const process_entry& p) {
+            if (doomed(p)) {
+                ::kill(p.pid, SIGKILL);
+                found = true;
+            }
+        });
+        if (found) {
+            struct timespec pause = {pause_ns / 1000000000L, pause_ns % 1000000000L};
+            ::nanosleep(&pause, nullptr);
+        }
+        if (!(settle() || found))
+            return true;
+    }
+    return false;
+}
+
 // Kills and reaps every process that has become our child (we are their subreaper):
 // what a program left running, setsid or not, once its parents are gone. Gives up
 // after rounds pauses of pause_ns, should children keep coming.
 inline void kill_own_children(int rounds, long pause_ns)
 {
-    for (int round = 0; round < rounds; ++round) {
-        if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD)
-            return;
-        bool found = false;
-        for_each_process([&](const process_entry& p) {
-            if (p.ppid == ::getpid()) {
-                ::kill(p.pid, SIGKILL);
-                found = true;
-            }
-        });
-        while (::waitpid(-1, nullptr, WNOHANG) > 0)
-            found = true;
-        if (!found)
-            return;
-        struct timespec pause = {0, pause_ns};
-        ::nanosleep(&pause, nullptr);
-    }
+    if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD)
+        return;     // no child at all: nothing to look for
+    pid_t me = ::getpid();
+    kill_processes_where([&](const process_entry& p) { return p.ppid == me; },
+                         [] {
+                             bool reaped = false;
+                             while (::waitpid(-1, nullptr, WNOHANG) > 0)
+                                 reaped = true;
+                             return reaped;
+                         },
+                         rounds, pause_ns);
 }

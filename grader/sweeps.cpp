@@ -16,20 +16,17 @@
 
 void clear_sandbox()
 {
-    for (int round = 0; round < 2000; ++round) {
-        ::kill(-1, SIGKILL);
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        bool alive = false;
-        for_each_process([&](const process_entry& p) {
-            if (p.pid > 1 && p.pid != ::getpid() && p.state != 'Z' && p.state != 'X')
-                alive = true;
-        });
-        if (!alive)
-            return;
-        struct timespec pause = {0, 200000};
-        ::nanosleep(&pause, nullptr);
-    }
+    pid_t me = ::getpid();
+    kill_processes_where(
+        [&](const process_entry& p) { return p.pid > 1 && p.pid != me && p.state != 'Z' && p.state != 'X'; },
+        [] {
+            // everything we may signal at once, so that no fork outruns the look
+            ::kill(-1, SIGKILL);
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            return false;
+        },
+        2000, 200000);
 }
 
 void remove_ipc(const run_setup& setup)

@@ -54,10 +54,7 @@ run_report run_test(const serving& sv, int number, test_place& place, test_place
     if (t.started.pid <= 0)
         return finish_run(sv, place, t);
     bool look_ahead = sv.setup.groups != group_kind::none && disk_ahead(sv);
-    // in a world of its own the next test's place is made at once, beside it: the
-    // test before cannot see it, and the test's end is timed by its init
-    std::int64_t ahead = sv.setup.own_sandbox ? 0 : ahead_us;
-    if (!supervise(sv, place.group, t, look_ahead ? ahead : until_the_end)) {
+    if (!supervise(sv, place.group, t, look_ahead ? ahead_us : until_the_end)) {
         prepare_place(sv, number + 1, next, true);
         supervise(sv, place.group, t, until_the_end);
     }

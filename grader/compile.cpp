@@ -130,7 +130,7 @@ bool compile(const language& lang, const std::string& source, const sandbox& lik
     box.run_prefix.insert(box.run_prefix.end(), lang.compile.begin() + 1, lang.compile.end());
     run_report m;
     bool reported = run_test(box, "build", m, why);
-    stop_sandbox(box);
+    end_sandbox(box);
     if (!reported)
         return false;
     result.cpu_s = static_cast<double>(m.cpu_us) / 1e6;

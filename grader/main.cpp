@@ -121,7 +121,9 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
 {
     std::string why;
     become_subreaper();
-    if (!sandbox_ready(opts, plan.runner, plan.iso, why))
+    // the probe of bwrap runs beside the rest of the set-up, and is awaited before
+    // the first start of the sandbox is trusted
+    if (!sandbox_ready(opts, plan.runner, plan.iso, why, &own.box.probe))
         give_up(own, why);
     if (plan.iso == isolation::none)
         std::fprintf(stderr, "grade: warning: no sandbox (%s); the program can read what its user may read\n",
@@ -220,6 +222,8 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     compile_lim.mem_bytes = static_cast<std::uint64_t>(opts.compile_mem_mib * 1024 * 1024);
     compile_lim.fsize_bytes = compile_output;
     compile_lim.pids = compile_pids;
+    if (!sandbox_confirmed(own.box, why))
+        give_up(own, why);
     compiled c;
     bool ran = compile(lang, plan.source, own.box, compile_lim, plan.setup, own.build_base, c, why);
     stop_if_asked(own);
@@ -256,6 +260,13 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
     box.program = plan.program;
     box.lim = plan.lim;
     box.setup = plan.setup;
+    // grade-run starts while the probe of bwrap (if it still runs) ends beside it;
+    // should it not start, the first test says why
+    std::string why, not_started;
+    if (plan.not_run.empty())
+        open_sandbox(box, not_started);
+    if (!sandbox_confirmed(box, why))
+        give_up(own, why);
 
     bool progress = ::isatty(2) != 0;
     grading_failed = false;
@@ -264,7 +275,6 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
         int k = plan.test_ids[i];
         own.unjudged_test = k;
         test_result r;
-        std::string why;
         bool set_up = plan.not_run.empty()
                           ? grade_test(box, g, k, r, why)
                           : record_unrun(g, k, verdict_kind::compilation_error, plan.not_run, r, why);
@@ -344,6 +354,7 @@ int main(int argc, char** argv)
         copy_program(own, plan);
     bool grading_failed = false;
     std::vector<test_result> results = grade_tests(own, plan, grading_failed);
+    end_sandbox(own.box);
     own.release();
     report(opts, plan, results);
     if (grading_failed) {

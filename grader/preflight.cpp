@@ -34,7 +34,18 @@ bool parts_ready(const options& opts, std::string& why)
     return true;
 }
 
-bool sandbox_ready(const options& opts, const std::string& runner, isolation& iso, std::string& why)
+namespace {
+
+bool refuse_without_sandbox(std::string& why)
+{
+    why = "no sandbox: " + why + "; install the Debian package bubblewrap, or give --no-sandbox "
+          "to grade a trusted program without one";
+    return false;
+}
+
+} // namespace
+
+bool sandbox_ready(const options& opts, const std::string& runner, isolation& iso, std::string& why, pid_t* probe)
 {
     if (opts.no_sandbox) {
         iso = isolation::none;
@@ -42,13 +53,26 @@ bool sandbox_ready(const options& opts, const std::string& runner, isolation& is
         return true;
     }
     const char* probed = std::getenv(probed_variable);
-    iso = probed != nullptr && std::strcmp(probed, "bubblewrap") == 0 ? isolation::bubblewrap
-                                                                      : probe_isolation(runner, why);
-    if (iso == isolation::bubblewrap)
+    if (probed != nullptr && std::strcmp(probed, "bubblewrap") == 0) {
+        iso = isolation::bubblewrap;
         return true;
-    why = "no sandbox: " + why + "; install the Debian package bubblewrap, or give --no-sandbox "
-          "to grade a trusted program without one";
-    return false;
+    }
+    if (probe == nullptr) {
+        iso = probe_isolation(runner, why);
+    } else {
+        *probe = start_probe(runner, why);
+        iso = *probe > 0 ? isolation::bubblewrap : isolation::none;
+    }
+    return iso == isolation::bubblewrap || refuse_without_sandbox(why);
+}
+
+bool sandbox_confirmed(sandbox& box, std::string& why)
+{
+    if (box.probe <= 0)
+        return true;
+    isolation found = probe_outcome(box.probe, why);
+    box.probe = -1;
+    return found == isolation::bubblewrap || refuse_without_sandbox(why);
 }
 
 bool out_ready(const std::string& out, bool append, std::string& why)

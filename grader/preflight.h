@@ -12,8 +12,16 @@
 bool parts_ready(const options& opts, std::string& why);
 
 // The sandbox opts ask for: bubblewrap when it can be had, none with --no-sandbox
-// (why then says so). False, with why naming the package, when it cannot.
-bool sandbox_ready(const options& opts, const std::string& runner, isolation& iso, std::string& why);
+// (why then says so). False, with why naming the package, when it cannot. Given
+// probe, the probe of bwrap is left running there, to be awaited by
+// sandbox_confirmed once the set-up has gone on beside it (a start of bwrap takes
+// some ten milliseconds).
+bool sandbox_ready(const options& opts, const std::string& runner, isolation& iso, std::string& why,
+                   pid_t* probe = nullptr);
+
+// The probe left running in box, if any, reaped: false, with why naming the
+// package, when it found that bwrap may not make namespaces here.
+bool sandbox_confirmed(sandbox& box, std::string& why);
 
 // A single grading's --out: a folder that can be written, or one that can be made;
 // without append, one that holds no report file of an earlier grading. Neither may

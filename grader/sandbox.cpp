@@ -18,12 +18,16 @@
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 volatile pid_t running_sandbox = -1;
 
 namespace {
+
+// How long grade-run may take to end by itself once told to.
+constexpr long long end_wait_ms = 2000;
 
 // Inside the sandbox everything of ours stands under one folder: bwrap would make
 // the folders above a host path for root alone. What is grade-run's alone (itself,
@@ -45,8 +49,10 @@ char* helper_env[] = {helper_path, helper_lang, nullptr};
 
 std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string& runner)
 {
+    // grade-run is the sandbox's pid 1 (it reaps what the tests leave anyway): bwrap's
+    // own would end after bwrap, and come to us to be sought among all processes
     std::vector<std::string> w = {bwrap, "--unshare-pid", "--unshare-net", "--unshare-ipc", "--unshare-uts",
-                                  "--die-with-parent", "--new-session"};
+                                  "--as-pid-1", "--die-with-parent", "--new-session"};
     // Root keeps the real user ids, so that grade-run can drop to the slot's user;
     // anyone else needs a user namespace to make the others. grade-run then keeps,
     // inside that namespace alone, what it needs to give each test a world of its
@@ -283,12 +289,12 @@ std::string new_key()
 
 } // namespace
 
-isolation probe_isolation(const std::string& runner, std::string& why)
+pid_t start_probe(const std::string& runner, std::string& why)
 {
     std::string bwrap = find_on_path("bwrap");
     if (bwrap.empty()) {
         why = "bwrap is not installed (Debian package bubblewrap)";
-        return isolation::none;
+        return -1;
     }
     auto words = bwrap_words(bwrap, runner);
     words.insert(words.end(), {"--", inside_runner, "--probe"});
@@ -297,11 +303,24 @@ isolation probe_isolation(const std::string& runner, std::string& why)
     setup.own_group = true;
     setup.env = helper_env;
     child_start started = start_program(setup, argv.data());
-    if (started.pid <= 0 || exit_code(reap(started.pid)) != 0) {
+    if (started.pid <= 0)
+        why = "bwrap may not make namespaces here";
+    return started.pid;
+}
+
+isolation probe_outcome(pid_t probe, std::string& why)
+{
+    if (probe <= 0 || exit_code(reap(probe)) != 0) {
         why = "bwrap may not make namespaces here";
         return isolation::none;
     }
     return isolation::bubblewrap;
+}
+
+isolation probe_isolation(const std::string& runner, std::string& why)
+{
+    pid_t probe = start_probe(runner, why);
+    return probe > 0 ? probe_outcome(probe, why) : isolation::none;
 }
 
 void become_subreaper()
@@ -312,6 +331,11 @@ void become_subreaper()
 void stop_sandbox(sandbox& box)
 {
     reap_warm(box);
+    if (box.probe > 0) {
+        ::kill(-box.probe, SIGKILL);
+        reap(box.probe);
+        box.probe = -1;
+    }
     if (box.pid <= 0)
         return;
     ::close(box.commands);
@@ -322,6 +346,26 @@ void stop_sandbox(sandbox& box)
     running_sandbox = -1;
     // Should grade-run have died first, what it started has come to us.
     kill_own_children(200, 1000000);
+}
+
+void end_sandbox(sandbox& box)
+{
+    // grade-run ends once its commands do, and its sandbox with it: bwrap's own
+    // processes, killed instead, would leave one of theirs to be sought among all
+    int ended = box.pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, box.pid, 0)) : -1;
+    if (ended >= 0) {
+        ::close(box.commands);
+        box.commands = -1;
+        struct pollfd p = {ended, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(end_wait_ms));
+        ::close(ended);
+    }
+    stop_sandbox(box);
+}
+
+bool open_sandbox(sandbox& box, std::string& why)
+{
+    return box.pid > 0 || start_sandbox(box, why);
 }
 
 bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why)

@@ -26,15 +26,24 @@ struct sandbox {
     int commands = -1, reports = -1;    // pipes to and from grade-run
     std::string pending;                // report text read past the last line
     pid_t warm = -1;                    // a process that joins the grading's group while grade-run starts
+    pid_t probe = -1;                   // the probe of bwrap, still running beside the set-up (sandbox_confirmed)
 };
 
 // bubblewrap when bwrap exists and may make namespaces here; why says otherwise.
 isolation probe_isolation(const std::string& runner, std::string& why);
 
+// The same probe, started and left running: its pid, or -1 with why when bwrap
+// cannot be started at all. probe_outcome reaps it and says what it found.
+pid_t start_probe(const std::string& runner, std::string& why);
+isolation probe_outcome(pid_t probe, std::string& why);
+
 // A contest probes once and tells each of its gradings so through this variable
 // ("bubblewrap"), sparing each a bwrap started only to probe. Told so wrongly, a
 // grading's tests fail as the sandbox's fault, never as the contestant's.
 inline const char* const probed_variable = "DUODIGIT_GRADE_SANDBOX_PROBED";
+
+// Starts grade-run now rather than at the first test; false (why set) when it cannot.
+bool open_sandbox(sandbox& box, std::string& why);
 
 // Runs the program in base/name, a folder the caller has made; reported is false
 // (and why set) when grade-run sent no report that belongs to this test.
@@ -45,6 +54,10 @@ void become_subreaper();
 
 // Ends grade-run, if it runs, and whatever it left.
 void stop_sandbox(sandbox& box);
+
+// Ends grade-run once its work is done: told so, it ends by itself and leaves
+// nothing behind; killed should it linger.
+void end_sandbox(sandbox& box);
 
 // The pid of the running grade-run or bwrap, for a signal handler to kill; -1 when none.
 extern volatile pid_t running_sandbox;

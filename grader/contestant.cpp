@@ -18,8 +18,9 @@
 namespace {
 
 // What a run's own processes add to the count of its user when no group counts it:
-// grade-run, the sandbox's init and the test's.
-constexpr long own_processes = 3;
+// grade-run (the sandbox's pid 1) and the test's init; without a sandbox, grade and
+// grade-run.
+constexpr long own_processes = 2;
 
 bool set_limit(int what, rlim_t value)
 {

@@ -47,15 +47,15 @@ bool next_command(std::string& pending, std::string& line)
 
 // Runs test number in place; next is made beside a long run, where the disk is known
 // ahead (without groups the test's end kills every other process of ours).
-run_report run_test(const serving& sv, int number, test_place& place, test_place& next, const std::string& dir,
-                    const std::string& key)
+run_report run_test(const serving& sv, int number, test_place& place, test_place& next, net_maker& nets,
+                    const std::string& dir, const std::string& key)
 {
     test_run t = start_run(sv, place, dir, key);
     if (t.started.pid <= 0)
         return finish_run(sv, place, t);
     bool look_ahead = sv.setup.groups != group_kind::none && disk_ahead(sv);
     if (!supervise(sv, place.group, t, look_ahead ? ahead_us : until_the_end)) {
-        prepare_place(sv, number + 1, next, true);
+        prepare_place(sv, number + 1, next, true, nets);
         supervise(sv, place.group, t, until_the_end);
     }
     return finish_run(sv, place, t);
@@ -66,26 +66,35 @@ run_report run_test(const serving& sv, int number, test_place& place, test_place
 void serve(const serving& sv)
 {
     std::string pending, line;
+    net_maker nets;
+    if (sv.setup.own_sandbox)
+        start_net_maker(nets);
     test_place place, next;
-    make_place(sv, 0, place);
+    make_place(sv, 0, place, nets);
     for (int number = 0; next_command(pending, line); ++number) {
         std::string dir, key;
         run_report r;
         if (!parse_command(line, dir, key))
             r.fault = "bad command: " + line;
         else
-            r = run_test(sv, number, place, next, dir, key);
+            r = run_test(sv, number, place, next, nets, dir, key);
         std::string shown_key = r.key.empty() ? "-" : r.key;
         std::string report = stream_header(shown_key, "stdout", r.out.size()) + r.out +
                              stream_header(shown_key, "stderr", r.err.size()) + r.err + report_line(r);
         if (!write_all(report_fd, report))
             return;
-        // a place that could not be cleared is the next test's fault to report
+        // In a world of its own the next test's place is made first, as its command
+        // waits for it, and then the old one cleared; otherwise its disk takes the
+        // old one's mount point. A place that could not be cleared is the next test's
+        // fault to report.
+        if (sv.setup.own_sandbox)
+            make_place(sv, number + 1, next, nets);
         std::string left;
         clear_place(sv, place, left);
         place = std::move(next);
         next = test_place{};
-        make_place(sv, number + 1, place);
+        if (!sv.setup.own_sandbox)
+            make_place(sv, number + 1, place, nets);
         if (!left.empty())
             place.fault = "after the previous test: " + left;
     }

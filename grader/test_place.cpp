@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -36,7 +37,8 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     p.plan = child_plan{&sv, &p.group, sv.setup.scratch.c_str(), {}, false, {}};
     if (sv.setup.own_sandbox) {
         p.plan.world.disk_at = p.disk >= 0 ? sv.setup.scratch.c_str() : nullptr;
-        setup.namespaces = test_namespaces;
+        p.plan.world.net_made = p.net >= 0;
+        setup.namespaces = p.net >= 0 ? test_namespaces & ~static_cast<unsigned long>(CLONE_NEWNET) : test_namespaces;
     }
     setup.own_group = true;
     setup.dir = dir != nullptr ? dir->c_str() : nullptr;
@@ -75,14 +77,17 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
         give_fd(setup, p.status[1], world_status_fd);
         if (p.disk >= 0)
             give_fd(setup, p.disk, world_disk_fd);
+        if (p.net >= 0)
+            give_fd(setup, p.net, world_net_fd);
     }
     return true;
 }
 
-// Once the child holds them, our copies of the pipes' writing ends go.
+// Once the child holds them, our copies of the pipes' writing ends go, and of its
+// network namespace.
 void keep_reading_ends(test_place& p)
 {
-    for (int* fd : {&p.out[1], &p.err[1], &p.status[1]})
+    for (int* fd : {&p.out[1], &p.err[1], &p.status[1], &p.net})
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -97,9 +102,11 @@ bool disk_ahead(const serving& sv)
 }
 
 // Made during the previous test (beside), or once it is gone with the disk ready.
-void prepare_place(const serving& sv, int number, test_place& p, bool beside)
+void prepare_place(const serving& sv, int number, test_place& p, bool beside, net_maker& nets)
 {
     p.prepared = true;
+    if (sv.setup.own_sandbox && p.net < 0)
+        p.net = take_net(nets);
     if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && p.disk < 0 && p.fault.empty()) {
         // made here, mounted in the test's world alone: no test ever sees another's
         long uid = sv.setup.uid >= 0 ? sv.setup.uid : ::getuid(), gid = sv.setup.uid >= 0 ? sv.setup.uid : ::getgid();
@@ -145,11 +152,11 @@ static void mount_place(const serving& sv, test_place& p)
     }
 }
 
-void make_place(const serving& sv, int number, test_place& p)
+void make_place(const serving& sv, int number, test_place& p, net_maker& nets)
 {
     mount_place(sv, p);
     if (!p.prepared)
-        prepare_place(sv, number, p, false);
+        prepare_place(sv, number, p, false, nets);
     else if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && p.disk < 0 && p.fault.empty())
         p.fault = "no tmpfs for the test";
 }
@@ -158,6 +165,8 @@ void clear_place(const serving& sv, test_place& p, std::string& fault)
 {
     drop(p.contestant);
     close_pipes(p);
+    if (p.net >= 0)
+        ::close(p.net);
     // the init of a world, which ends once all else of the test has: all of ours in
     // the sandbox's PID namespace, so its pid is no one else's meanwhile
     if (p.init > 0) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "grader/contestant.h"
 #include "grader/groups.h"
+#include "grader/test_world.h"
 #include "spawn/child.h"
 
 #include <string>
@@ -23,6 +24,7 @@ struct test_place {
     int err[2] = {-1, -1};
     int input = -1;              // its standard input: empty, read-only, its access time telling a read
     int disk = -1;               // in a sandbox of ours: the test's tmpfs, mounted in its world alone
+    int net = -1;                // and its network namespace, where one was made ahead
     int status[2] = {-1, -1};    // and the pipe of its init's word on the contestant's end
     pid_t init = -1;             // the init, once the test ran: reaped when the place is cleared
     std::string fault;           // why the place could not be made or cleared
@@ -40,7 +42,8 @@ bool input_read(const test_place& p);
 // and limits, once released.
 bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir, child_setup& setup);
 
-// Once the child holds them, our copies of the pipes' writing ends go.
+// Once the child holds them, our copies of the pipes' writing ends go, and of its
+// network namespace.
 void keep_reading_ends(test_place& p);
 
 // Whether the work folder is known ahead (a tmpfs of the test's own), and with it
@@ -49,11 +52,11 @@ bool disk_ahead(const serving& sv);
 
 // The groups and held child of test number: made during the previous test (beside),
 // or once it is gone with the disk ready.
-void prepare_place(const serving& sv, int number, test_place& p, bool beside);
+void prepare_place(const serving& sv, int number, test_place& p, bool beside, net_maker& nets);
 
 // The test's disk mounted (once the previous test's is gone) and, if not done
 // beside the previous test, its groups and child.
-void make_place(const serving& sv, int number, test_place& p);
+void make_place(const serving& sv, int number, test_place& p, net_maker& nets);
 
 // Everything of the place thrown away; fault (unless set already) says what could not be.
 void clear_place(const serving& sv, test_place& p, std::string& fault);

@@ -11,7 +11,9 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <ctime>
@@ -77,7 +79,122 @@ bool loopback_up()
     ::_exit(0);
 }
 
+// How many namespaces the helper keeps made ahead of their tests.
+constexpr int nets_ahead = 2;
+
+// The helper's loop: one namespace per byte asked, sent back as a descriptor; home
+// is the namespace it returns to after each, so that it never stays in a test's.
+[[noreturn]] void make_nets(int sock, int home)
+{
+    char asked;
+    while (::read(sock, &asked, 1) == 1) {
+        int made = -1;
+        if (::unshare(CLONE_NEWNET) == 0) {
+            if (loopback_up())
+                made = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+            if (::setns(home, CLONE_NEWNET) != 0)
+                ::_exit(1);
+        }
+        // a namespace, or none: the test then makes its own
+        char none = made < 0 ? 1 : 0;
+        struct iovec io = {&none, 1};
+        alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+        struct msghdr msg = {};
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        if (made >= 0) {
+            msg.msg_control = room;
+            msg.msg_controllen = sizeof room;
+            struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &made, sizeof(int));
+        }
+        bool sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL) == 1;
+        if (made >= 0)
+            ::close(made);
+        if (!sent)
+            break;
+    }
+    ::_exit(0);
+}
+
+bool ask_for_net(net_maker& m)
+{
+    char one = 1;
+    if (::write(m.sock, &one, 1) != 1)
+        return false;
+    ++m.asked;
+    return true;
+}
+
 } // namespace
+
+net_maker::~net_maker()
+{
+    if (sock >= 0)
+        ::close(sock);      // the helper reads its end and ends
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool start_net_maker(net_maker& m)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    pid_t pid = home >= 0 ? ::fork() : -1;
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // nothing of ours but its socket and its way home
+        int sock = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 3), back = ::fcntl(home, F_DUPFD_CLOEXEC, 3);
+        if (sock < 0 || back < 0 || ::dup2(sock, 3) < 0 || ::dup2(back, 4) < 0)
+            ::_exit(1);
+        ::close_range(5, ~0U, 0);
+        make_nets(3, 4);
+    }
+    if (home >= 0)
+        ::close(home);
+    ::close(pair[1]);
+    m.sock = pair[0];
+    m.pid = pid;
+    if (pid < 0) {
+        ::close(m.sock);
+        m.sock = -1;
+        return false;
+    }
+    for (int i = 0; i < nets_ahead; ++i)
+        ask_for_net(m);
+    return true;
+}
+
+int take_net(net_maker& m)
+{
+    if (m.sock < 0 || m.asked == 0)
+        return -1;
+    char none = 1;
+    struct iovec io = {&none, 1};
+    alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr msg = {};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = room;
+    msg.msg_controllen = sizeof room;
+    if (::recvmsg(m.sock, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1)
+        return -1;      // none ready yet: the test makes its own
+    --m.asked;
+    ask_for_net(m);
+    struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    int net = -1;
+    if (none == 0 && c != nullptr && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+        std::memcpy(&net, CMSG_DATA(c), sizeof(int));
+    return net;
+}
 
 void keep_command_line(int argc, char** argv)
 {
@@ -121,8 +238,14 @@ const char* enter_test_world(const world_plan& plan)
     // its own processes alone, and none of another user's
     if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") != 0)
         return failed("/proc of the test");
-    if (!loopback_up())
+    // its own network, made ahead with its loopback up, or now
+    if (plan.net_made) {
+        if (::setns(world_net_fd, CLONE_NEWNET) != 0)
+            return failed("the test's network");
+        ::close(world_net_fd);
+    } else if (!loopback_up()) {
         return failed("the test's loopback");
+    }
     pid_t pid = ::fork();
     if (pid < 0)
         return failed("fork in the test's namespaces");

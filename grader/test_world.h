@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 // New namespaces for the test's init.
 constexpr unsigned long test_namespaces = 0x00020000 /* CLONE_NEWNS */ | 0x04000000 /* CLONE_NEWUTS */ |
@@ -18,11 +19,35 @@ constexpr unsigned long test_namespaces = 0x00020000 /* CLONE_NEWNS */ | 0x04000
                                           0x40000000 /* CLONE_NEWNET */;
 
 // The descriptors the init gets, and the contestant never keeps.
-constexpr int world_status_fd = 3, world_disk_fd = 4;
+constexpr int world_status_fd = 3, world_disk_fd = 4, world_net_fd = 5;
 
 struct world_plan {
     const char* disk_at = nullptr;     // where the test's tmpfs (world_disk_fd) goes; nullptr: none
+    bool net_made = false;             // its network namespace is world_net_fd, made ahead (net_maker)
 };
+
+// Network namespaces made ahead, each with its loopback up, by a helper process of
+// ours, so that a test's start does not wait for one: the kernel takes a
+// millisecond to make one, and at times ten. Each is given to one test alone, and
+// none is entered by the helper once it has been given. The helper ends with us.
+struct net_maker {
+    pid_t pid = -1;
+    int sock = -1;           // our end: a byte asks for one, a namespace comes back
+    int asked = 0;           // asked for and not taken yet
+
+    net_maker() = default;
+    net_maker(const net_maker&) = delete;
+    net_maker& operator=(const net_maker&) = delete;
+    ~net_maker();
+};
+
+// Starts the helper and asks it for the first namespaces; false when it cannot be
+// started (then every test makes its own).
+bool start_net_maker(net_maker& m);
+
+// A namespace made ahead (its descriptor, ours to close), asking for the next one;
+// -1 when none is ready: the test then makes its own.
+int take_net(net_maker& m);
 
 // What the init sends when the contestant has ended.
 struct world_status {

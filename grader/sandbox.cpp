@@ -214,9 +214,11 @@ bool start_sandbox(sandbox& box, std::string& why)
     give_fd(setup, from_box[1], report_fd);
     give_fd(setup, to_box[0], command_fd);
     auto argv = as_argv(words);
+    child_start started = start_program(setup, argv.data());
+    // after bwrap, which takes some ten milliseconds to reach grade-run: a fork of
+    // ours takes one
     if (box.warm <= 0)
         box.warm = warm_groups(box);
-    child_start started = start_program(setup, argv.data());
     ::close(to_box[0]);
     ::close(from_box[1]);
     box.commands = to_box[1];

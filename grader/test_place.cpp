@@ -105,8 +105,6 @@ bool disk_ahead(const serving& sv)
 void prepare_place(const serving& sv, int number, test_place& p, bool beside, net_maker& nets)
 {
     p.prepared = true;
-    if (sv.setup.own_sandbox && p.net < 0)
-        p.net = take_net(nets);
     if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && p.disk < 0 && p.fault.empty()) {
         // made here, mounted in the test's world alone: no test ever sees another's
         long uid = sv.setup.uid >= 0 ? sv.setup.uid : ::getuid(), gid = sv.setup.uid >= 0 ? sv.setup.uid : ::getgid();
@@ -122,6 +120,9 @@ void prepare_place(const serving& sv, int number, test_place& p, bool beside, ne
             p.fault = why;
     }
     if (disk_ahead(sv) && p.fault.empty() && (beside || p.mounted || sv.setup.own_sandbox)) {
+        // taken last, which gives the helper the most time for the first
+        if (sv.setup.own_sandbox && p.net < 0)
+            p.net = take_net(nets);
         child_setup setup;
         if (set_up_contestant(sv, p, beside ? nullptr : &sv.setup.scratch, setup))
             p.contestant = hold_program(setup, sv.program);

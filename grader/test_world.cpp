@@ -152,7 +152,7 @@ bool start_net_maker(net_maker& m)
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // nothing of ours but its socket and its way home
-        int sock = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 3), back = ::fcntl(home, F_DUPFD_CLOEXEC, 3);
+        int sock = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 5), back = ::fcntl(home, F_DUPFD_CLOEXEC, 5);
         if (sock < 0 || back < 0 || ::dup2(sock, 3) < 0 || ::dup2(back, 4) < 0)
             ::_exit(1);
         ::close_range(5, ~0U, 0);

@@ -18,8 +18,8 @@
 namespace {
 
 // What a run's own processes add to the count of its user when no group counts it:
-// grade-run (the sandbox's pid 1) and the test's init; without a sandbox, grade and
-// grade-run.
+// two (grade-run and the test's init; without a sandbox, grade and grade-run). The
+// table's "forks" attack holds the program to --pids with it, and fails with one more.
 constexpr long own_processes = 2;
 
 bool set_limit(int what, rlim_t value)

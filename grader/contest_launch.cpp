@@ -269,8 +269,7 @@ void finish(contest& c, const job& j, int status)
         fresh.result[source_digest_key] = j.source_digest;
         for (const char* f : kept_files)
             sync_path(j.out + "/" + f);
-        bool written = write_atomic(j.out + "/result.json",
-                                    fresh.result.dump(2, ' ', false, document::error_handler_t::replace) + "\n");
+        bool written = write_atomic(j.out + "/result.json", stored_result(fresh.result));
         sync_path(j.out);       // its entries, result.json's among them, before it moves into place
         if (written && put_in_place(c, j, why)) {
             s = std::move(fresh);

@@ -2,21 +2,10 @@
 // checker in the results folder, and the verdict from both.
 #pragma once
 #include "grader/decide.h"
+#include "grader/result_document.h"
 #include "grader/sandbox.h"
 
 #include <string>
-
-struct test_result {
-    int test = 0;
-    std::string n;               // N as the test's input gives it
-    verdict_kind verdict = verdict_kind::grading_failure;
-    int points = 0;
-    double cpu_s = 0, wall_s = 0;
-    long mem_kib = 0;
-    std::string message;         // what went wrong, in words
-    std::string checker_message; // the checker's own line
-    std::string stderr_line;     // the first line the program wrote to standard error
-};
 
 struct grading {
     std::string checker;         // our checker program

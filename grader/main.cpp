@@ -299,13 +299,22 @@ void report(const options& opts, grading_plan& plan, const std::vector<test_resu
     for (const test_result& r : results)
         total += r.points;
     int max = 10 * static_cast<int>(results.size());
-    const char* limit_kind = plan.setup.groups == group_kind::v1   ? "cgroup v1"
-                             : plan.setup.groups == group_kind::v2 ? "cgroup v2"
-                                                                   : "per-process";
-    if (opts.json)
-        print_json(results, total, max, plan.iso, limit_kind, plan.out_dir, plan.build, plan.times);
-    else
+    if (!opts.json) {
         print_table(results, total, max, plan.build);
+        return;
+    }
+    grading_result r;
+    r.tests = results;
+    r.total = total;
+    r.max = max;
+    r.isolation = plan.iso == isolation::bubblewrap ? "bubblewrap" : "none";
+    r.limits = plan.setup.groups == group_kind::v1   ? "cgroup v1"
+               : plan.setup.groups == group_kind::v2 ? "cgroup v2"
+                                                     : "per-process";
+    r.out = plan.out_dir;
+    r.times = plan.times;
+    r.build = plan.build;
+    std::fputs(result_json(r).c_str(), stdout);
 }
 
 } // namespace

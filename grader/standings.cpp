@@ -5,7 +5,7 @@
 #include "grader/text.h"
 #include "grader/verdicts.h"
 
-#include "graded_under.h"
+#include "grader/graded_under.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,32 +15,6 @@
 #include <set>
 
 using json = document;
-
-const json* member(const json& j, const char* key)
-{
-    if (!j.is_object())
-        return nullptr;
-    auto it = j.find(key);
-    return it == j.end() ? nullptr : &*it;
-}
-
-std::string text_of(const json& j, const char* key)
-{
-    const json* m = member(j, key);
-    return m != nullptr && m->is_string() ? m->get<std::string>() : "";
-}
-
-double number_of(const json& j, const char* key)
-{
-    const json* m = member(j, key);
-    return m != nullptr && m->is_number() ? m->get<double>() : 0;
-}
-
-long long whole_of(const json& j, const char* key, long long otherwise)
-{
-    const json* m = member(j, key);
-    return m != nullptr && m->is_number_integer() ? m->get<long long>() : otherwise;
-}
 
 const json& tests_of(const standing& s)
 {
@@ -343,19 +317,11 @@ std::string grid_foot(const std::vector<standing>& ranked, const contest_info& i
 
 bool read_result(const std::string& text, standing& s)
 {
-    json doc = json::parse(text, nullptr, false);
-    const json* total = member(doc, "total");
-    const json* tests = member(doc, "tests");
-    if (total == nullptr || !total->is_number_integer() || tests == nullptr || !tests->is_array() || tests->empty())
+    document doc;
+    if (!read_result_document(text, doc))
         return false;
-    for (const json& t : *tests) {
-        const json* verdict = member(t, "verdict");
-        if (whole_of(t, "test", -1) < 0 || verdict == nullptr || !verdict->is_string() ||
-            member(t, "points") == nullptr || !member(t, "points")->is_number_integer())
-            return false;
-    }
     s.kind = standing_kind::graded;
-    s.total = total->get<int>();
+    s.total = static_cast<int>(whole_of(doc, "total"));
     s.result = std::move(doc);
     s.note.clear();
     return true;

@@ -1,13 +1,10 @@
 // What a contest publishes, from each contestant's result: the ranking, the CSV,
 // the page and the JSON document. Text only; writing the files is the caller's.
 #pragma once
-#include <nlohmann/json.hpp>
+#include "grader/result_document.h"
+
 #include <string>
 #include <vector>
-
-// A single grading's document as read: its keys in the order it wrote them, so
-// that result.json and the contest's document keep that order.
-using document = nlohmann::ordered_json;
 
 enum class standing_kind {
     graded,     // a complete result of a single grading
@@ -52,11 +49,6 @@ struct contest_info {
     double wall_s = 0;           // the contest's wall time, from start to the last grading's end
 };
 
-// Fields of a result document: "" or 0 (otherwise) where a key is missing or of another type.
-const document* member(const document& j, const char* key);
-std::string text_of(const document& j, const char* key);
-double number_of(const document& j, const char* key);
-long long whole_of(const document& j, const char* key, long long otherwise = 0);
 const document& tests_of(const standing& s);
 bool compile_failed(const standing& s);
 

@@ -122,8 +122,8 @@ child_start start_grade(job& j, std::vector<std::string>& words)
     return started;
 }
 
-// What a grade that failed said about it: its last "grade: " line that is not
-// news of its results folder or a warning, else its last line.
+// What a grade that failed said about it, which is the last it says: its last
+// "grade: " line, else its last line.
 std::string complaint_of(const std::string& text)
 {
     std::string last, said;
@@ -135,8 +135,7 @@ std::string complaint_of(const std::string& text)
         if (line.empty())
             continue;
         last = line;
-        if (line.compare(0, 7, "grade: ") == 0 && line.compare(0, 17, "grade: results in") != 0 &&
-            line.compare(0, 15, "grade: warning:") != 0)
+        if (line.compare(0, 7, "grade: ") == 0)
             said = line.substr(7);
     }
     std::string line = said.empty() ? last : said;
@@ -178,16 +177,13 @@ bool put_in_place(contest& c, const job& j, std::string& why)
     return true;
 }
 
-// A warning of a grading ("limits hold per process") is the contest's too: said
-// once, not once per contestant.
-void pass_on_warnings(contest& c, const std::string& text)
+// A warning of a grading ("limits hold per process"), as its document carries
+// it, is the contest's too: said once, not once per contestant.
+void pass_on_warnings(contest& c, const document& result)
 {
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t nl = text.find('\n', from);
-        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
-        from = nl == std::string::npos ? text.size() : nl + 1;
-        if (line.compare(0, 15, "grade: warning:") == 0 && c.warned.insert(line).second) {
+    for (const std::string& w : warnings_of(result)) {
+        std::string line = "grade: warning: " + w;
+        if (c.warned.insert(line).second) {
             clear_status(c);
             std::fprintf(stderr, "%s\n", escaped_name(line).c_str());
         }
@@ -248,7 +244,6 @@ void finish(contest& c, const job& j, int status)
     read_whole(j.captured + "stderr", complaint, std::size_t{1} << 20);
     ::unlink((j.captured + "stdout").c_str());
     ::unlink((j.captured + "stderr").c_str());
-    pass_on_warnings(c, complaint);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (c.stop_signal != 0 && (sig == SIGINT || sig == SIGTERM || sig == SIGKILL || code == 130 || code == 143)) {
@@ -261,7 +256,10 @@ void finish(contest& c, const job& j, int status)
     fresh.source = s.source;
     fresh.language = s.language;
     std::string why;
-    if (code == 0 && read_result(said, fresh)) {
+    bool documented = (code == 0 || code == 1) && read_result(said, fresh);
+    if (documented)
+        pass_on_warnings(c, fresh.result);
+    if (code == 0 && documented) {
         if (fresh.result.contains("out"))
             fresh.result["out"] = absolute(c.out) + "/" + s.name;
         fresh.result[graded_under_key] = c.under;
@@ -280,7 +278,7 @@ void finish(contest& c, const job& j, int status)
         }
         if (why.empty())
             why = "cannot write result.json";
-    } else if (code == 1 && read_result(said, fresh)) {
+    } else if (code == 1 && documented) {
         for (const auto& t : fresh.result["tests"])
             if (verdict_kind v; verdict_named(text_of(t, "verdict"), v) && v == verdict_kind::grading_failure) {
                 why = "test " + std::to_string(whole_of(t, "test")) + ": " + text_of(t, "message");
@@ -288,10 +286,13 @@ void finish(contest& c, const job& j, int status)
             }
         if (why.empty())
             why = complaint_of(complaint);
+    } else if (sig != 0) {
+        // grade complains by its exit code: what it said before was no complaint
+        why = "grade ended by signal " + std::to_string(sig);
     } else {
         why = complaint_of(complaint);
         if (why.empty())
-            why = sig != 0 ? "grade ended by signal " + std::to_string(sig) : "grade exit code " + std::to_string(code);
+            why = "grade exit code " + std::to_string(code);
     }
     // What the grading left stays for a look, without result.json: graded again next time.
     standing old;

@@ -54,7 +54,15 @@ struct grading_plan {
     build_report build;
     std::string not_run;                 // why no test runs (the compiler's summary)
     grading_times times;
+    std::vector<std::string> warnings;   // said on standard error, and in the document
 };
+
+// A warning on standard error as it happens, and in the document at the end.
+void warn(grading_plan& plan, const std::string& what)
+{
+    std::fprintf(stderr, "grade: warning: %s\n", what.c_str());
+    plan.warnings.push_back(what);
+}
 
 // The checker, grade-run, the test set and the submission, all checked.
 void find_parts(const options& opts, grading_owner& own, grading_plan& plan)
@@ -126,8 +134,7 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
     if (!sandbox_ready(opts, plan.runner, plan.iso, why, &own.box.probe))
         give_up(own, why);
     if (plan.iso == isolation::none)
-        std::fprintf(stderr, "grade: warning: no sandbox (%s); the program can read what its user may read\n",
-                     why.c_str());
+        warn(plan, "no sandbox (" + why + "); the program can read what its user may read");
 
     bool root = ::geteuid() == 0;
     std::string group_name = "duodigit-grade-" + std::to_string(::getpid());
@@ -155,7 +162,7 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
         if (kind == group_kind::v1)
             own.groups.insert(own.groups.end(), {plan.setup.pids_group, plan.setup.cpu_group});
     } else {
-        std::fprintf(stderr, "grade: warning: %s; limits hold per process\n", why.c_str());
+        warn(plan, why + "; limits hold per process");
     }
     stop_if_asked(own);
 }
@@ -314,6 +321,7 @@ void report(const options& opts, grading_plan& plan, const std::vector<test_resu
     r.out = plan.out_dir;
     r.times = plan.times;
     r.build = plan.build;
+    r.warnings = plan.warnings;
     std::fputs(result_json(r).c_str(), stdout);
 }
 

@@ -113,6 +113,10 @@ document result_document(const grading_result& r)
     doc["compile"] = b.compiled ? document{{"ok", b.ok}, {"cpu_s", b.cpu_s}, {"wall_s", b.wall_s},
                                            {"message", text_value(b.message)}}
                                 : document(nullptr);
+    document warnings = document::array();
+    for (const std::string& w : r.warnings)
+        warnings.push_back(text_value(w));
+    doc["warnings"] = std::move(warnings);
     return doc;
 }
 
@@ -141,6 +145,16 @@ bool read_result_document(const std::string& text, document& doc)
             return false;
     }
     return true;
+}
+
+std::vector<std::string> warnings_of(const document& doc)
+{
+    std::vector<std::string> said;
+    if (const document* w = member(doc, "warnings"); w != nullptr && w->is_array())
+        for (const document& line : *w)
+            if (line.is_string())
+                said.push_back(line.get<std::string>());
+    return said;
 }
 
 const document* member(const document& j, const char* key)

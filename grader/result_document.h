@@ -49,6 +49,7 @@ struct grading_result {
     std::string out;                     // the results folder
     grading_times times;
     build_report build;
+    std::vector<std::string> warnings;   // what grade warned of, each as its line says after "warning: "
 };
 
 // A moment as UTC to the millisecond: "2026-05-01T09:30:00.250Z".
@@ -67,6 +68,9 @@ std::string stored_result(const document& doc);
 // The document in text, when it is a complete grading's: a total, and tests each
 // with its number, verdict and points. False otherwise.
 bool read_result_document(const std::string& text, document& doc);
+
+// The warnings a document carries; none in one written before it carried them.
+std::vector<std::string> warnings_of(const document& doc);
 
 // Fields of a document: "", 0 (or otherwise) where a key is missing or of another type.
 const document* member(const document& j, const char* key);

@@ -940,6 +940,33 @@ std::string all_bytes(const std::string& dir)
     return bytes;
 }
 
+// A grading's warning travels in its document: each result.json keeps it, and the
+// contest says it once, not once per contestant.
+TEST(Contest, AGradingsWarningIsSaidOnce)
+{
+    temp_dir dir;
+    std::string c = dir / "contest", out = dir / "results";
+    ASSERT_EQ(::mkdir(c.c_str(), 0755), 0);
+    for (const char* name : {"ana", "dan", "ion"})
+        ASSERT_TRUE(write_file(c + "/" + name + ".c", read_file(sources_dir + "/right.c")));
+    run_result r = contest_run(
+        dir.path, {.args = {"--contest", c, "--jobs", "2", "--out", out, "--no-sandbox", wall, wall_s}}, {c}, out);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::size_t said = 0;
+    for (std::size_t at = r.err.find("grade: warning: no sandbox"); at != std::string::npos;
+         at = r.err.find("grade: warning: no sandbox", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << r.err;
+    for (const char* name : {"ana", "dan", "ion"}) {
+        SCOPED_TRACE(name);
+        nlohmann::json result = result_of(out + "/" + name);
+        ASSERT_TRUE(result["warnings"].is_array()) << result.dump();
+        ASSERT_FALSE(result["warnings"].empty());
+        std::string first = result["warnings"][0].get<std::string>();
+        EXPECT_NE(r.err.find("grade: warning: " + first + "\n"), std::string::npos) << first << "\n" << r.err;
+    }
+}
+
 // Sources handed in as links: to a file only root may read, to another contestant's
 // source, a folder that is another's. None is graded, nothing of their targets shown.
 TEST(Contest, LinksAreNotGraded)

@@ -26,7 +26,19 @@ struct graded {
     std::string isolation, limits;
     std::vector<std::string> verdicts;
     std::string compile_ok, compile_message;    // "" without a compile step
+    std::vector<std::string> warnings;          // the document's
 };
+
+// What grade warned of on standard error, each as its line says after "warning: ".
+std::vector<std::string> warnings_said(const std::string& err)
+{
+    std::vector<std::string> said;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, 16, "grade: warning: ") == 0)
+            said.push_back(line.substr(16));
+    return said;
+}
 
 // The text at key of every test of the document.
 std::vector<std::string> per_test(const graded& g, const char* key)
@@ -76,6 +88,9 @@ graded parse_graded(run_result run)
         g.compile_ok = compile["ok"].get<bool>() ? "true" : "false";
     if (compile.is_object() && compile["message"].is_string())
         g.compile_message = compile["message"].get<std::string>();
+    if (g.doc["warnings"].is_array())
+        for (const nlohmann::json& w : g.doc["warnings"])
+            g.warnings.push_back(w.is_string() ? w.get<std::string>() : w.dump());
     return g;
 }
 
@@ -313,6 +328,12 @@ TEST(Grade, NothingTheContestantStartedSurvives)
         if (hide_bwrap) {
             EXPECT_EQ(g.isolation, "none");
             EXPECT_NE(g.run.err.find("warning: no sandbox"), std::string::npos) << g.run.err;
+        }
+        // the document carries every warning, the same as its line
+        EXPECT_EQ(g.warnings, warnings_said(g.run.err));
+        if (hide_bwrap) {
+            ASSERT_FALSE(g.warnings.empty()) << g.run.out;
+            EXPECT_EQ(g.warnings[0].compare(0, 11, "no sandbox "), 0) << g.warnings[0];
         }
     }
 }
@@ -901,6 +922,7 @@ TEST_P(GradeNotRoot, NothingOfTheHostNorTheSupervisorIsReached)
     ASSERT_EQ(g.run.code, 0) << g.run.err;
     EXPECT_EQ(g.limits, "per-process");
     EXPECT_NE(g.run.err.find("limits hold per process"), std::string::npos) << g.run.err;
+    EXPECT_EQ(g.warnings, warnings_said(g.run.err)) << g.run.out;
     std::vector<std::string> left = folder_entries(dir / "work");
     EXPECT_TRUE(left.empty()) << left[0];
     EXPECT_LT(free_before, free_bytes(dir.path) + (1ull << 30));

@@ -482,6 +482,12 @@ TEST(Grade, HelpListsWhatTheParserTakes)
             continue;
         run_result r = run_in(dir.path, grade, {.args = {name}});
         EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+        // scripts/grade reads which options take a value from these lines: a
+        // value's name follows the option's after one space
+        bool names_value = line.size() > name.size() + 3 && line[name.size() + 2] == ' ' && line[name.size() + 3] != ' ';
+        if (r.err.find("needs --contest") == std::string::npos && name != "--version") {
+            EXPECT_EQ(r.err.find(name + " takes a value") != std::string::npos, names_value) << line << "\n" << r.err;
+        }
     }
     EXPECT_GE(listed, 22);
     EXPECT_EQ(groups, (std::set<std::string>{"Single grading:", "Contest:", "Limits (per test unless said):",

@@ -104,6 +104,109 @@ std::string first_few(const std::vector<std::string>& files)
     return joined(some) + (files.size() > named_most ? ", ..." : "");
 }
 
+// What the contest folder holds, by contestant. "ana/" and "ana.c" side by side
+// are one contestant with two sources, not two contestants.
+struct contest_entries {
+    std::map<std::string, std::vector<std::string>> sources;    // name -> shown paths
+    std::map<std::string, std::vector<std::string>> other;      // name -> files in languages not graded
+    std::map<std::string, std::string> paths;                   // shown path -> full path
+    std::map<std::string, std::string> folders;                 // name -> its folder, when it is one
+    std::map<std::string, struct stat> found_as;                // full path -> the source as found
+    std::set<std::string> links;                                // shown paths that are links
+};
+
+// The files at the top of contestant entry's folder at path.
+void take_folder(const std::string& entry, const std::string& path, contest_entries& e)
+{
+    std::vector<std::string> inside;
+    list_names(path, inside);
+    std::vector<std::string>& own = e.sources[entry];
+    e.folders[entry] = path;
+    for (const std::string& file : inside) {
+        struct stat in;
+        entry_kind k = kind_of(path + "/" + file, in);
+        if (k == entry_kind::link && !source_extension(file).empty()) {
+            own.push_back(file);
+            e.links.insert(entry + "/" + file);
+        } else if (k != entry_kind::file) {
+            continue;
+        } else if (!source_extension(file).empty()) {
+            own.push_back(file);
+            e.paths[entry + "/" + file] = path + "/" + file;
+            e.found_as[path + "/" + file] = in;
+        } else if (!ungraded_extension(file).empty()) {
+            e.other[entry].push_back(file);
+        }
+    }
+    for (std::string& file : own)
+        file = entry + "/" + file;
+}
+
+// One entry of the contest folder dir: a contestant's folder or source, or one left out.
+void take_entry(const std::string& dir, const std::string& entry, contest_entries& e,
+                std::vector<std::string>& ignored)
+{
+    std::string path = dir + "/" + entry, ext = source_extension(entry);
+    struct stat st;
+    entry_kind kind = kind_of(path, st);
+    if (kind == entry_kind::folder) {
+        take_folder(entry, path, e);
+    } else if (kind == entry_kind::link && (!ext.empty() || is_folder(path))) {
+        // named as a source, or a folder's stand-in: a contestant, with nothing to grade
+        e.sources[ext.empty() ? entry : entry.substr(0, entry.size() - ext.size())].push_back(entry);
+        e.links.insert(entry);
+    } else if (kind == entry_kind::file && !ext.empty()) {
+        e.sources[entry.substr(0, entry.size() - ext.size())].push_back(entry);
+        e.paths[entry] = path;
+        e.found_as[path] = st;
+    } else if (std::string ext = ungraded_extension(entry); !ext.empty() && is_file(path)) {
+        std::string name = entry.substr(0, entry.size() - ext.size());
+        e.sources[name];      // a contestant, though there is nothing to grade
+        e.other[name].push_back(entry);
+    } else {
+        ignored.push_back(entry);
+    }
+}
+
+// Contestant name with its sources files (sorted): its one source, or its problem.
+contestant contestant_of(const std::string& name, const std::vector<std::string>& files, contest_entries& e)
+{
+    contestant c;
+    c.name = name;
+    if (std::any_of(files.begin(), files.end(), [&](const std::string& f) { return e.links.count(f) > 0; })) {
+        c.problem = std::string(linked_source.en);
+    } else if (files.empty() && e.other.count(name) != 0) {
+        c.problem = std::string(unsupported_language.en) + first_few(e.other[name]) + std::string(known_ones.en) +
+                    known_extensions() + ")";
+    } else if (files.empty()) {
+        std::vector<std::string> deeper;
+        if (e.folders.count(name) != 0)
+            sources_below(e.folders[name], "", 0, deeper);
+        c.problem = deeper.empty() ? std::string(no_source.en) : std::string(not_at_top.en) + first_few(deeper) + ")";
+    } else if (files.size() > 1) {
+        // a folder's own files are named without the folder, as the contestant knows them
+        std::vector<std::string> shown = files;
+        bool inside = std::all_of(files.begin(), files.end(), [&](const std::string& f) {
+            return f.compare(0, name.size() + 1, name + "/") == 0;
+        });
+        if (inside)
+            for (std::string& f : shown)
+                f.erase(0, name.size() + 1);
+        c.problem = std::string(several_sources.en) + joined(shown);
+    } else {
+        c.source = e.paths[files[0]];
+        c.shown = files[0];
+        const struct stat& st = e.found_as[c.source];
+        c.device = st.st_dev;
+        c.inode = st.st_ino;
+        if (st.st_size == 0) {
+            c.problem = std::string(empty_source.en) + files[0];
+            c.source.clear();
+        }
+    }
+    return c;
+}
+
 } // namespace
 
 bool find_contestants(const std::string& dir, std::vector<contestant>& found, std::vector<std::string>& ignored,
@@ -116,95 +219,13 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
                                                                      : "cannot read the contest folder " + dir;
         return false;
     }
-    // Every source file of each name; "ana/" and "ana.c" side by side are one
-    // contestant with two sources, not two contestants.
-    std::map<std::string, std::vector<std::string>> sources;    // name -> shown paths
-    std::map<std::string, std::vector<std::string>> other;      // name -> files in languages not graded
-    std::map<std::string, std::string> paths;                   // shown path -> full path
-    std::map<std::string, std::string> folders;                 // name -> its folder, when it is one
-    std::map<std::string, struct stat> found_as;                // full path -> the source as found
-    std::set<std::string> links;                                // shown paths that are links
-    for (const std::string& entry : names) {
-        std::string path = dir + "/" + entry, ext = source_extension(entry);
-        struct stat st;
-        entry_kind kind = kind_of(path, st);
-        if (kind == entry_kind::folder) {
-            std::vector<std::string> inside;
-            list_names(path, inside);
-            std::vector<std::string>& own = sources[entry];
-            folders[entry] = path;
-            for (const std::string& file : inside) {
-                struct stat in;
-                entry_kind k = kind_of(path + "/" + file, in);
-                if (k == entry_kind::link && !source_extension(file).empty()) {
-                    own.push_back(file);
-                    links.insert(entry + "/" + file);
-                } else if (k != entry_kind::file) {
-                    continue;
-                } else if (!source_extension(file).empty()) {
-                    own.push_back(file);
-                    paths[entry + "/" + file] = path + "/" + file;
-                    found_as[path + "/" + file] = in;
-                } else if (!ungraded_extension(file).empty()) {
-                    other[entry].push_back(file);
-                }
-            }
-            for (std::string& file : own)
-                file = entry + "/" + file;
-        } else if (kind == entry_kind::link && (!ext.empty() || is_folder(path))) {
-            // named as a source, or a folder's stand-in: a contestant, with nothing to grade
-            sources[ext.empty() ? entry : entry.substr(0, entry.size() - ext.size())].push_back(entry);
-            links.insert(entry);
-        } else if (kind == entry_kind::file && !ext.empty()) {
-            sources[entry.substr(0, entry.size() - ext.size())].push_back(entry);
-            paths[entry] = path;
-            found_as[path] = st;
-        } else if (std::string ext = ungraded_extension(entry); !ext.empty() && is_file(path)) {
-            std::string name = entry.substr(0, entry.size() - ext.size());
-            sources[name];      // a contestant, though there is nothing to grade
-            other[name].push_back(entry);
-        } else {
-            ignored.push_back(entry);
-        }
-    }
+    contest_entries e;
+    for (const std::string& entry : names)
+        take_entry(dir, entry, e, ignored);
     found.clear();
-    for (auto& [name, files] : sources) {
-        contestant c;
-        c.name = name;
+    for (auto& [name, files] : e.sources) {
         std::sort(files.begin(), files.end());
-        if (std::any_of(files.begin(), files.end(), [&](const std::string& f) { return links.count(f) > 0; })) {
-            c.problem = std::string(linked_source.en);
-        } else if (files.empty() && other.count(name) != 0) {
-            c.problem = std::string(unsupported_language.en) + first_few(other[name]) + std::string(known_ones.en) +
-                        known_extensions() + ")";
-        } else if (files.empty()) {
-            std::vector<std::string> deeper;
-            if (folders.count(name) != 0)
-                sources_below(folders[name], "", 0, deeper);
-            c.problem = deeper.empty() ? std::string(no_source.en)
-                                       : std::string(not_at_top.en) + first_few(deeper) + ")";
-        } else if (files.size() > 1) {
-            // a folder's own files are named without the folder, as the contestant knows them
-            std::vector<std::string> shown = files;
-            bool inside = std::all_of(files.begin(), files.end(), [&](const std::string& f) {
-                return f.compare(0, name.size() + 1, name + "/") == 0;
-            });
-            if (inside)
-                for (std::string& f : shown)
-                    f.erase(0, name.size() + 1);
-            c.problem = std::string(several_sources.en) + joined(shown);
-        } else {
-            c.source = paths[files[0]];
-            c.shown = files[0];
-            const struct stat& st = found_as[c.source];
-            c.device = st.st_dev;
-            c.inode = st.st_ino;
-            if (st.st_size == 0) {
-                c.problem = std::string(empty_source.en) + files[0];
-                c.source.clear();
-            }
-        }
-        found.push_back(c);
+        found.push_back(contestant_of(name, files, e));
     }
     return true;
 }

@@ -519,7 +519,11 @@ std::string graded_time(const standing& s, const contest_info& info)
     return shown_time(t.empty() ? info.ended : t);
 }
 
-std::string contest_page(const std::vector<standing>& ranked, const contest_info& info)
+namespace {
+
+// The page's head: the task, when, the limits (shared, or each result's: mixed), the
+// isolation and the time it took.
+std::string page_head(const std::vector<standing>& ranked, const contest_info& info, const std::string& limits)
 {
     std::string title = html_text(info.task) + ": contest results";
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -531,9 +535,7 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
     h += "<p id=\"task\">Task: " + html_text(info.task) + ", " + std::to_string(info.tests.size()) +
          " tests, at most " + std::to_string(info.max) + " points</p>\n";
     h += "<p id=\"date\">Graded: " + html_text(graded_span(ranked)) + "</p>\n";
-    std::string limits = shared_limits(ranked, info.limits);
-    bool mixed = limits.empty();
-    if (mixed)
+    if (limits.empty())
         h += "<p class=\"note\" id=\"limits\">Limits per test: not the same for every result; each "
              "contestant's are shown with its result</p>\n";
     else
@@ -548,11 +550,15 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
         h += "<p class=\"note\" id=\"stopped\">" + html_text(info.note) + "</p>\n";
     if (!info.kept.empty())
         h += "<p class=\"note\" id=\"kept\">" + html_text(info.kept) + "</p>\n";
-    h += "</header>\n";
+    return h + "</header>\n";
+}
 
-    h += "<h2>Ranking</h2>\n<div class=\"scroll\"><table id=\"ranking\"><thead><tr><th class=\"num\">rank</th>"
-         "<th>contestant</th><th class=\"num\">total</th><th>source</th><th>note</th></tr></thead>"
-         "<tbody>\n";
+// The ranking: rank, name (a link to the details), total, source and note.
+std::string ranking_table(const std::vector<standing>& ranked, const contest_info& info, bool mixed)
+{
+    std::string h = "<h2>Ranking</h2>\n<div class=\"scroll\"><table id=\"ranking\"><thead><tr>"
+                    "<th class=\"num\">rank</th><th>contestant</th><th class=\"num\">total</th><th>source</th><th>note</th></tr></thead>"
+                    "<tbody>\n";
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         const standing& s = ranked[i];
         std::string note = loss_note(s, info.max);
@@ -563,10 +569,31 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
              "</td><td class=\"source\">" + html_text(source_text(s)) + "</td><td class=\"note\">" + html_text(note) +
              "</td></tr>\n";
     }
-    h += "</tbody></table></div>\n";
+    return h + "</tbody></table></div>\n";
+}
 
-    h += "<h2>Tests</h2>\n<p>Each cell: the points and the verdict, the CPU time in seconds below.</p>\n"
-         "<ul class=\"legend\">";
+// A cell of the grid: contestant s on test k.
+std::string grid_cell(const standing& s, int k)
+{
+    const json* t = s.kind == standing_kind::graded ? test_entry(s, k) : nullptr;
+    if (t == nullptr) {
+        std::string why = s.kind == standing_kind::graded ? "not graded" : state_text(s);
+        return "<td class=\"cell none\" title=\"" + html_text(why) + "\">" +
+               (s.kind == standing_kind::problem ? "0 -" : "-") + "</td>";
+    }
+    std::string v = text_of(*t, "verdict");
+    verdict_look look = look_of(v);
+    // nothing ran after a compilation error: no time to show
+    std::string cpu = v == "compilation error" ? "-" : format("%.3f", number_of(*t, "cpu_s"));
+    return std::string("<td class=\"cell ") + look.css + "\" title=\"" + html_text(hover_text(*t)) + "\">" +
+           std::to_string(whole_of(*t, "points")) + " " + look.code + "<small>" + cpu + "</small></td>";
+}
+
+// The grid of contestants by tests, under the legend of its codes.
+std::string test_grid(const std::vector<standing>& ranked, const contest_info& info)
+{
+    std::string h = "<h2>Tests</h2>\n<p>Each cell: the points and the verdict, the CPU time in seconds below.</p>\n"
+                    "<ul class=\"legend\">";
     for (std::size_t i = 0; i < verdict_count; ++i) {
         verdict_kind v = static_cast<verdict_kind>(i);
         h += std::string("<li class=\"") + verdict_family(v) + "\">" + verdict_code(v) + " " + verdict_name(v) + "</li>";
@@ -578,25 +605,20 @@ std::string contest_page(const std::vector<standing>& ranked, const contest_info
     h += "<th class=\"num\">total</th></tr></thead><tbody>\n";
     for (const standing& s : ranked) {
         h += "<tr><td class=\"name\">" + html_text(s.name) + "</td>";
-        for (int k : info.tests) {
-            const json* t = s.kind == standing_kind::graded ? test_entry(s, k) : nullptr;
-            if (t == nullptr) {
-                std::string why = s.kind == standing_kind::graded ? "not graded" : state_text(s);
-                h += "<td class=\"cell none\" title=\"" + html_text(why) + "\">" +
-                     (s.kind == standing_kind::problem ? "0 -" : "-") + "</td>";
-            } else {
-                std::string v = text_of(*t, "verdict");
-                verdict_look look = look_of(v);
-                // nothing ran after a compilation error: no time to show
-                std::string cpu = v == "compilation error" ? "-" : format("%.3f", number_of(*t, "cpu_s"));
-                h += std::string("<td class=\"cell ") + look.css + "\" title=\"" + html_text(hover_text(*t)) + "\">" +
-                     std::to_string(whole_of(*t, "points")) + " " + look.code + "<small>" + cpu + "</small></td>";
-            }
-        }
+        for (int k : info.tests)
+            h += grid_cell(s, k);
         h += "<td class=\"num\">" + points_text(s) + "</td></tr>\n";
     }
-    h += "</tbody>\n" + grid_foot(ranked, info) + "</table></div>\n";
+    return h + "</tbody>\n" + grid_foot(ranked, info) + "</table></div>\n";
+}
 
+} // namespace
+
+std::string contest_page(const std::vector<standing>& ranked, const contest_info& info)
+{
+    std::string limits = shared_limits(ranked, info.limits);
+    bool mixed = limits.empty();
+    std::string h = page_head(ranked, info, limits) + ranking_table(ranked, info, mixed) + test_grid(ranked, info);
     h += "<section id=\"totals\"><h2>Totals</h2>\n" + histogram(ranked, std::max(1, info.max)) + "</section>\n";
     h += "<h2>Details</h2>\n";
     for (std::size_t i = 0; i < ranked.size(); ++i)

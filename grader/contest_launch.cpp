@@ -280,7 +280,7 @@ void finish(contest& c, const job& j, int status)
             why = "cannot write result.json";
     } else if (code == 1 && documented) {
         for (const auto& t : fresh.result["tests"])
-            if (verdict_kind v; verdict_named(text_of(t, "verdict"), v) && v == verdict_kind::grading_failure) {
+            if (verdict_is(t, verdict_kind::grading_failure)) {
                 why = "test " + std::to_string(whole_of(t, "test")) + ": " + text_of(t, "message");
                 break;
             }

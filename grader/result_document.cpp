@@ -157,6 +157,12 @@ std::vector<std::string> warnings_of(const document& doc)
     return said;
 }
 
+bool verdict_is(const document& t, verdict_kind v)
+{
+    verdict_kind named;
+    return verdict_named(text_of(t, "verdict"), named) && named == v;
+}
+
 const document* member(const document& j, const char* key)
 {
     if (!j.is_object())

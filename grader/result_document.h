@@ -72,6 +72,9 @@ bool read_result_document(const std::string& text, document& doc);
 // The warnings a document carries; none in one written before it carried them.
 std::vector<std::string> warnings_of(const document& doc);
 
+// Whether test entry t's verdict is v.
+bool verdict_is(const document& t, verdict_kind v);
+
 // Fields of a document: "", 0 (or otherwise) where a key is missing or of another type.
 const document* member(const document& j, const char* key);
 std::string text_of(const document& j, const char* key);

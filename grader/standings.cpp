@@ -303,7 +303,7 @@ std::string grid_foot(const std::vector<standing>& ranked, const contest_info& i
                 continue;
             long long p = whole_of(*t, "points");
             ++got[p >= 10 ? 0 : p > 0 ? 1 : 2];
-            if (text_of(*t, "verdict") == "accepted")
+            if (verdict_is(*t, verdict_kind::accepted))
                 most = std::max(most, number_of(*t, "cpu_s"));
         }
         counts += "<td>" + std::to_string(got[0]) + " / " + std::to_string(got[1]) + " / " +
@@ -499,7 +499,7 @@ std::string loss_note(const standing& s, int max)
         return "";
     for (const json& t : tests_of(s)) {
         std::string v = text_of(t, "verdict");
-        if (v != "accepted")
+        if (!verdict_is(t, verdict_kind::accepted))
             return "test " + std::to_string(whole_of(t, "test")) + ": " + look_of(v).code + " " + v;
     }
     return "";
@@ -584,7 +584,7 @@ std::string grid_cell(const standing& s, int k)
     std::string v = text_of(*t, "verdict");
     verdict_look look = look_of(v);
     // nothing ran after a compilation error: no time to show
-    std::string cpu = v == "compilation error" ? "-" : format("%.3f", number_of(*t, "cpu_s"));
+    std::string cpu = verdict_is(*t, verdict_kind::compilation_error) ? "-" : format("%.3f", number_of(*t, "cpu_s"));
     return std::string("<td class=\"cell ") + look.css + "\" title=\"" + html_text(hover_text(*t)) + "\">" +
            std::to_string(whole_of(*t, "points")) + " " + look.code + "<small>" + cpu + "</small></td>";
 }

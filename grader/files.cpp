@@ -34,7 +34,12 @@ bool read_whole(const std::string& path, std::string& bytes, std::size_t most)
 
 bool write_whole(const std::string& path, const std::string& bytes, mode_t mode, long owner)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+    return write_whole_at(AT_FDCWD, path.c_str(), bytes, mode, owner);
+}
+
+bool write_whole_at(int dir, const char* name, const std::string& bytes, mode_t mode, long owner)
+{
+    int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
     bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());

@@ -12,6 +12,8 @@ bool read_whole(const std::string& path, std::string& bytes, std::size_t most = 
 
 // Writes a file, never through a link; owner (a user and group id) takes it unless -1.
 bool write_whole(const std::string& path, const std::string& bytes, mode_t mode = 0644, long owner = -1);
+// The same for name in the folder open at dir (AT_FDCWD: the current one).
+bool write_whole_at(int dir, const char* name, const std::string& bytes, mode_t mode = 0644, long owner = -1);
 
 // Writes a whole file under a temporary name (".tmp-PID-name") and renames it into
 // place, so that a reader never sees half of it, nor a power cut leaves half of it.

@@ -123,17 +123,6 @@ bool read_at(int at, const char* name, std::string& bytes, std::size_t most)
     return ok;
 }
 
-bool write_at(int at, const char* name, const std::string& bytes, long owner)
-{
-    int fd = ::openat(at, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    if (owner >= 0)
-        ok = ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(owner)) == 0 && ok;
-    return ::close(fd) == 0 && ok;
-}
-
 } // namespace
 
 test_run start_run(const serving& sv, test_place& p, const std::string& dir, const std::string& key)
@@ -150,7 +139,7 @@ test_run start_run(const serving& sv, test_place& p, const std::string& dir, con
         r.fault = system_error("cannot read " + in_path);
     // a disk of a world of its own is reached through its descriptor alone
     if (r.fault.empty() && p.mounted &&
-        !(p.disk >= 0 ? write_at(p.disk, "duodigit.in", input, sv.setup.uid) : write_whole(run_in, input, 0644, sv.setup.uid)))
+        !(p.disk >= 0 ? write_whole_at(p.disk, "duodigit.in", input, 0644, sv.setup.uid) : write_whole(run_in, input, 0644, sv.setup.uid)))
         r.fault = system_error("cannot write " + run_in);
     if (!r.fault.empty())
         return t;

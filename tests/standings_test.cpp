@@ -156,6 +156,85 @@ TEST(Standings, JsonOfANameThatIsNotUtf8)
     EXPECT_EQ(doc["isolation"], "bubblewrap");
 }
 
+// The document grade --json prints, byte for byte: a key a line, a test a line,
+// seconds with three decimals; what it holds is read back as it was written.
+TEST(ResultDocument, LaidOutAndReadBack)
+{
+    grading_result r;
+    test_result t;
+    t.test = 0;
+    t.n = "007";                                  // N with leading zeros: still the number 7
+    t.verdict = verdict_kind::accepted;
+    t.points = 10;
+    t.cpu_s = 0.0014;
+    t.wall_s = 1;
+    t.mem_kib = 512;
+    t.message = "right answer";
+    t.checker_message = "puncte";
+    r.tests.push_back(t);
+    t.test = 5;
+    t.n = "123456789012345678901234567890";      // past 64 bits: no number the document can hold
+    t.verdict = verdict_kind::runtime_error;
+    t.points = 0;
+    t.message = "exit code 1";
+    t.stderr_line = "a \"quote\"\tand\x01 \xff";  // a control byte and broken UTF-8 shown as '?'
+    r.tests.push_back(t);
+    r.total = 10;
+    r.max = 20;
+    r.isolation = "bubblewrap";
+    r.limits = "cgroup v1";
+    r.out = "/srv/r";
+    r.times.started = {1798034532, 31000000};
+    r.times.ended = {1798034533, 482999999};
+    r.build = {true, "c", true, "", "/srv/r/compile.txt", 0.0955, 0.101};
+    r.warnings = {"no cgroup; limits hold per process"};
+    std::string text = result_json(r);
+    EXPECT_TRUE(same_bytes(
+        "{\n"
+        "  \"format\": 1,\n"
+        "  \"tests\": [\n"
+        "    {\"test\": 0, \"n\": 7, \"verdict\": \"accepted\", \"points\": 10, \"cpu_s\": 0.001, \"wall_s\": 1.000, "
+        "\"mem_kib\": 512, \"message\": \"right answer\", \"checker_message\": \"puncte\", \"stderr\": \"\"},\n"
+        "    {\"test\": 5, \"n\": null, \"verdict\": \"run-time error\", \"points\": 0, \"cpu_s\": 0.001, "
+        "\"wall_s\": 1.000, \"mem_kib\": 512, \"message\": \"exit code 1\", \"checker_message\": \"puncte\", "
+        "\"stderr\": \"a \\\"quote\\\"\\tand? ?\"}\n"
+        "  ],\n"
+        "  \"total\": 10,\n"
+        "  \"max\": 20,\n"
+        "  \"isolation\": \"bubblewrap\",\n"
+        "  \"limits\": \"cgroup v1\",\n"
+        "  \"out\": \"/srv/r\",\n"
+        "  \"started\": \"2026-12-23T14:02:12.031Z\",\n"
+        "  \"ended\": \"2026-12-23T14:02:13.482Z\",\n"
+        "  \"language\": \"c\",\n"
+        "  \"compile\": {\"ok\": true, \"cpu_s\": 0.096, \"wall_s\": 0.101, \"message\": \"\"},\n"
+        "  \"warnings\": [\n"
+        "    \"no cgroup; limits hold per process\"\n"
+        "  ]\n"
+        "}\n",
+        text));
+
+    document doc;
+    ASSERT_TRUE(read_result_document(text, doc));
+    EXPECT_EQ(warnings_of(doc), r.warnings);
+    EXPECT_TRUE(verdict_is(doc["tests"][1], verdict_kind::runtime_error));
+    EXPECT_EQ(whole_of(doc["tests"][0], "n"), 7);
+    EXPECT_EQ(text_of(doc["tests"][1], "stderr"), "a \"quote\"\tand? ?");
+    // a program's document: language and compile null, no warnings
+    r.build = {};
+    r.warnings.clear();
+    text = result_json(r);
+    EXPECT_NE(text.find("  \"language\": null,\n  \"compile\": null,\n  \"warnings\": []\n}\n"), std::string::npos)
+        << text;
+    ASSERT_TRUE(read_result_document(text, doc));
+    EXPECT_TRUE(warnings_of(doc).empty());
+    // what is not a complete grading's is refused
+    for (const char* bad : {"", "{}", "{\"total\": 1, \"tests\": []}", "{\"total\": 1, \"tests\": [{\"test\": 0}]}"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(read_result_document(bad, doc));
+    }
+}
+
 TEST(Roster, ContestantsFromTheContestFolder)
 {
     temp_dir dir;

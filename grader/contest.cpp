@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -195,13 +194,6 @@ void print_ranking(const std::vector<standing>& ranked, int max)
                 counted(static_cast<long>(ranked.size()), "contestant", "contestants").c_str(), max);
 }
 
-std::string utc_text(std::time_t t)
-{
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-    return text;
-}
-
 [[noreturn]] void stop(const std::string& why)
 {
     std::fprintf(stderr, "grade: %s\n", why.c_str());
@@ -254,7 +246,7 @@ contest_info check_single_options(contest& c, const char* grade_name)
     c.single = single;
     c.under = graded_under(single, file_digest(single.checker), tests_digest(single.tests));
     contest_info info;
-    info.started = utc_text(std::time(nullptr));
+    info.started = utc_now();
     info.tests = list_tests(single.tests);
     info.max = 10 * static_cast<int>(info.tests.size());
     info.lim = {single.cpu_s, single.wall_s, single.mem_mib, single.fsize_mib, single.disk_mib, static_cast<double>(single.pids),
@@ -483,7 +475,7 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
         info.note = "Stopped before the end: " + std::to_string(unfinished) + " of " +
                     std::to_string(c.roster.size()) + " contestants not graded yet.";
     rank_standings(ranked);
-    info.ended = utc_text(std::time(nullptr));
+    info.ended = utc_now();
     info.jobs = static_cast<int>(c.slot_busy.size());
     info.wall_s = std::chrono::duration<double>(clock_type::now() - c.started).count();
     info.isolation = isolation_of(ranked);

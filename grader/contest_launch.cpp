@@ -263,7 +263,7 @@ void finish(contest& c, const job& j, int status)
         if (fresh.result.contains("out"))
             fresh.result["out"] = absolute(c.out) + "/" + s.name;
         fresh.result[graded_under_key] = c.under;
-        fresh.result[graded_at_key] = graded_at_now();
+        fresh.result[graded_at_key] = utc_now();
         fresh.result[source_digest_key] = j.source_digest;
         for (const char* f : kept_files)
             sync_path(j.out + "/" + f);

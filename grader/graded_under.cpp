@@ -3,7 +3,6 @@
 #include "grader/languages.h"
 
 #include <cstdio>
-#include <ctime>
 
 using nlohmann::json;
 
@@ -107,15 +106,5 @@ std::string limits_text(const json& record)
                           cpu->get<double>() * it->get<double>(), wall->get<double>() * it->get<double>());
             text += words;
         }
-    return text;
-}
-
-std::string graded_at_now()
-{
-    std::time_t t = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }

@@ -29,6 +29,3 @@ std::vector<std::string> record_differences(const nlohmann::json& wanted, const 
 // The limits of a record in words ("CPU 1 s, wall 3 s, ..."); "not recorded" when
 // the record is missing.
 std::string limits_text(const nlohmann::json& record);
-
-// Now, as result.json records it (UTC, "2026-12-23T13:55:02Z").
-std::string graded_at_now();

@@ -93,6 +93,16 @@ std::string utc_text(const timespec& t)
     return text;
 }
 
+std::string utc_now()
+{
+    std::time_t t = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&t, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
 document result_document(const grading_result& r)
 {
     document doc = document::object();

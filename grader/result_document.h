@@ -55,6 +55,10 @@ struct grading_result {
 // A moment as UTC to the millisecond: "2026-05-01T09:30:00.250Z".
 std::string utc_text(const timespec& t);
 
+// Now as UTC to the second, as a contest records its times and a result's graded_at:
+// "2026-12-23T13:55:02Z".
+std::string utc_now();
+
 // The document of a grading, every key always there, null where there is nothing.
 document result_document(const grading_result& r);
 

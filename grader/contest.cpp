@@ -1,4 +1,5 @@
 #include "grader/contest.h"
+#include "grader/contest_page.h"
 
 #include "grader/contest_launch.h"
 #include "grader/contest_state.h"

@@ -1,7 +1,7 @@
 // A contestant's own sheet: what they scored and why, on one printed A4 page, in
 // the contestants' language (Romanian) and in English. Nothing of anyone else.
 #pragma once
-#include "grader/standings.h"
+#include "grader/contest_page.h"
 
 #include <string>
 

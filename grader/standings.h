@@ -1,5 +1,5 @@
-// What a contest publishes, from each contestant's result: the ranking, the CSV,
-// the page and the JSON document. Text only; writing the files is the caller's.
+// What a contest publishes of its results, apart from its page (contest_page.h):
+// the standings, the ranking, the CSV and the JSON document. Text only; writing the files is the caller's.
 #pragma once
 #include "grader/result_document.h"
 
@@ -52,9 +52,11 @@ struct contest_info {
 const document& tests_of(const standing& s);
 bool compile_failed(const standing& s);
 
-// When s was graded, as the page shows it ("2026-12-23 13:55 UTC"): its result's own
-// time, or the contest's end for one with nothing to grade.
-std::string graded_time(const standing& s, const contest_info& info);
+// The entry of test k in s's result, or null.
+const document* test_entry(const standing& s, int k);
+
+// What has befallen one who has no result, or a compilation error, in words; "" otherwise.
+std::string state_text(const standing& s);
 
 // The CPU time of every grading, its compile and its tests, as their results tell.
 double cpu_of_all(const std::vector<standing>& all);
@@ -76,23 +78,6 @@ const char* status_of(const standing& s);
 // "rank,contestant,total,status,<test>..." and one row per contestant, RFC 4180.
 std::string ranking_csv(const std::vector<standing>& ranked, const std::vector<int>& tests);
 
-// One self-contained HTML page.
-std::string contest_page(const std::vector<standing>& ranked, const contest_info& info);
-
-// How a verdict the result document names is shown (grader/verdicts.h): its code
-// in a cell, its colour, its words in the contestants' language; "?" for a name
-// that is none.
-struct verdict_look {
-    const char* name;
-    const char* code;            // "TLE"
-    const char* css;             // the cell's class
-    const char* ro;
-};
-verdict_look look_of(const std::string& verdict);
-
-// The link from the page to a contestant's sheet: the folder's name, percent-encoded.
-std::string sheet_link(const std::string& name, const char* file = "index.html");
-
 // Why a contestant lost points, in a few words: the first test not accepted and its
 // verdict, a compilation error, the problem or the failure; "" at full marks.
 std::string loss_note(const standing& s, int max);
@@ -103,7 +88,3 @@ std::string contest_json(const std::vector<standing>& ranked, const contest_info
 
 // The single gradings' isolation words, "bubblewrap, cgroup v1" say; "" when none graded.
 std::string isolation_of(const std::vector<standing>& all);
-
-// Text made safe for HTML: markup characters as entities, bytes that are not
-// UTF-8 and control characters as U+FFFD.
-std::string html_text(const std::string& s);

@@ -2,6 +2,7 @@
 // in four languages, graded three at a time; resuming after Ctrl-C; the page in a
 // real browser.
 #include "harness.h"
+#include "grader/contest_page.h"
 #include "grader/standings.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,7 @@
 // What a contest publishes, from results made up here: who takes part, the ranking,
 // the CSV and the escaping of names. The whole command runs in contest_test.
 #include "harness.h"
+#include "grader/contest_page.h"
 #include "grader/graded_under.h"
 #include "grader/roster.h"
 #include "grader/sheet.h"

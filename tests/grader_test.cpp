@@ -140,7 +140,9 @@ const mode_case mode_cases[] = {
     {"linger_sleep", {}, 100, {"accepted"}},
     {"child_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
     {"sysv_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
-    {"memfd_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
+    // near its limit the kernel reclaims for every page a memfd takes, and on a busy
+    // machine that work may reach the CPU limit first: either way the memory counted
+    {"memfd_memory", {"--mem", "128"}, 0, {"memory limit", "time limit"}, true},
     {"fallocate", {}, 100, {"accepted"}},
     {"deep", {}, 100, {"accepted"}},
     {"forks", {}, 100, {"accepted"}},

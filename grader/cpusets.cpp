@@ -140,3 +140,11 @@ bool pin_to_cpus(const std::vector<int>& cpus, std::string& why)
     why = "cannot run on CPUs " + cpu_list_text(cpus) + ": " + std::strerror(errno);
     return false;
 }
+
+const char* pin_to_one_cpu(const void* cpu)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(*static_cast<const int*>(cpu), &one);
+    return ::sched_setaffinity(0, sizeof one, &one) == 0 ? nullptr : "sched_setaffinity failed";
+}

@@ -28,3 +28,7 @@ const char* join_cpuset(const char* dir);
 
 // Pins the calling process (and what it starts) to cpus; false with why.
 bool pin_to_cpus(const std::vector<int>& cpus, std::string& why);
+
+// Pins the calling process to the one CPU *cpu (an int); nullptr or why not. Only
+// async-signal-safe calls: it runs in a child between fork and exec.
+const char* pin_to_one_cpu(const void* cpu);

@@ -2,6 +2,7 @@
 
 #include "grader/files.h"
 #include "grader/groups.h"
+#include "grader/processes.h"
 
 #include <csignal>
 #include <cstdio>
@@ -16,8 +17,7 @@ volatile sig_atomic_t stop_signal = 0;
 extern "C" void on_stop(int sig)
 {
     stop_signal = sig;
-    if (running_sandbox > 0)
-        ::kill(-running_sandbox, SIGKILL);
+    kill_running_sandboxes();
 }
 
 } // namespace
@@ -41,14 +41,19 @@ grading_owner::~grading_owner()
 
 void grading_owner::release()
 {
+    kill_running_sandboxes();
     stop_sandbox(box);
-    if (running_sandbox > 0) {
-        ::kill(-running_sandbox, SIGKILL);
-        running_sandbox = -1;
-    }
+    for (sandbox& lane : lanes)
+        stop_sandbox(lane);
+    // what a grade-run that died left has come to us, once no lane's sandbox can be told from it
+    if (!lanes.empty() || !box.sweeps)
+        kill_own_children(200, 1000000);
     if (!work_base.empty()) {
         // without a sandbox a test's tmpfs is mounted on the host: never remove through it
         ::umount2((work_base + "/test").c_str(), MNT_DETACH);
+        for (const sandbox& lane : lanes)
+            if (!lane.setup.scratch.empty())
+                ::umount2(lane.setup.scratch.c_str(), MNT_DETACH);
         remove_tree(work_base);
         work_base.clear();
     }
@@ -59,6 +64,7 @@ void grading_owner::release()
     for (const std::string& g : groups)
         remove_group_tree(g.c_str());
     groups.clear();
+    lanes.clear();
 }
 
 void catch_stop_signals()

@@ -5,6 +5,7 @@
 #include "grader/sandbox.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ work_disk choose_work_disk(bool root, isolation iso, std::uint64_t disk_bytes);
 struct grading_owner {
     std::string work_base, build_base;
     std::vector<std::string> groups;     // the control groups, the cpuset's too
+    std::string group_name;              // the grading's groups' name, which its lanes' extend
     sandbox box;
+    std::deque<sandbox> lanes;           // more sandboxes, each on a CPU of its own (test_lanes.h)
     int unjudged_test = -1;     // the test under way, which a stop leaves without a verdict
 
     grading_owner();

@@ -73,22 +73,22 @@ checker_said check(const grading& g, int k, const std::string& in, const std::st
 
 } // namespace
 
-bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::string& why)
+bool run_test_in(sandbox& box, const grading& g, int k, ran_test& t, std::string& why)
 {
-    std::string in, ok;
-    if (!read_test(g, k, in, ok, r, why))
+    test_result& r = t.r;
+    if (!read_test(g, k, t.in, t.ok, r, why))
         return false;
 
     std::string work = box.base + "/" + std::to_string(k);
-    if (::mkdir(work.c_str(), 0755) != 0 || !write_whole(work + "/duodigit.in", in)) {
+    if (::mkdir(work.c_str(), 0755) != 0 || !write_whole(work + "/duodigit.in", t.in)) {
         why = "cannot prepare " + work + " for the contestant";
         return false;
     }
 
-    run_report m;
+    run_report& m = t.m;
     std::string lost;
-    bool reported = run_test(box, std::to_string(k), m, lost);
-    if (!reported)
+    t.reported = run_test(box, std::to_string(k), m, lost);
+    if (!t.reported)
         m.fault = lost;
     // Stopped: the run was cut short by us, not by the program; nothing of it is recorded.
     if (g.stopped != nullptr && g.stopped()) {
@@ -106,22 +106,26 @@ bool grade_test(sandbox& box, const grading& g, int k, test_result& r, std::stri
         return false;
     }
     r.stderr_line = first_line(m.err, stderr_line_bytes);
-    std::string answer;
-    output_seen out;
-    out.present = read_whole(work + "/duodigit.out", answer, g.held.lim.fsize_bytes);
-    out.bytes = answer.size();
+    t.out.present = read_whole(work + "/duodigit.out", t.answer, g.held.lim.fsize_bytes);
+    t.out.bytes = t.answer.size();
     if (!remove_tree(work) && m.fault.empty())
         m.fault = "cannot remove the work folder " + work;
+    return true;
+}
 
+void judge_test(const grading& g, ran_test& t, test_result& r)
+{
+    r = t.r;
+    int k = r.test;
     // The checker records every test in the report files; a run stopped by a
     // limit is recorded as giving no output.
-    checker_said said = check(g, k, in, ok, output_counts(reported, m, g.held, out) ? &answer : nullptr);
-    verdict v = decide(k, reported, m, g.held, out, said);
+    checker_said said =
+        check(g, k, t.in, t.ok, output_counts(t.reported, t.m, g.held, t.out) ? &t.answer : nullptr);
+    verdict v = decide(k, t.reported, t.m, g.held, t.out, said);
     r.verdict = v.kind;
     r.points = v.points;
     r.message = v.message;
     r.checker_message = v.checker_message;
-    return true;
 }
 
 bool record_unrun(const grading& g, int k, verdict_kind verdict, const std::string& message, test_result& r,

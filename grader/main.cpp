@@ -10,12 +10,14 @@
 #include "grader/grading.h"
 #include "grader/groups.h"
 #include "grader/judging.h"
+#include "grader/lending.h"
 #include "grader/locate.h"
 #include "grader/options.h"
 #include "grader/preflight.h"
 #include "grader/results.h"
 #include "grader/sandbox.h"
 #include "grader/user_slot.h"
+#include "grader/test_lanes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +56,8 @@ struct grading_plan {
     isolation iso = isolation::none;
     build_report build;
     std::string not_run;                 // why no test runs (the compiler's summary)
+    std::vector<int> lane_cpus;          // --test-jobs: a lane of tests on each; none: the grading's sandbox
+    int lend = -1;                       // a contest's socket lending idle CPUs (lending.h)
     grading_times times;
     std::vector<std::string> warnings;   // said on standard error, and in the document
 };
@@ -124,6 +129,40 @@ std::vector<int> grading_cpus(const options& opts, grading_owner& own)
     return cpus;
 }
 
+// With --test-jobs N, the CPUs of the tests' lanes: N of the grading's, one of each
+// physical core first; the checker then runs on the others where any are left.
+std::vector<int> lane_cpus(const options& opts, grading_owner& own)
+{
+    std::vector<int> lanes;
+    if (opts.test_jobs <= 1)
+        return lanes;
+    std::vector<int> mine = grading_cpus(opts, own), rest;
+    for (int cpu : cpus_in_order())
+        if (std::binary_search(mine.begin(), mine.end(), cpu))
+            (static_cast<std::int64_t>(lanes.size()) < opts.test_jobs ? lanes : rest).push_back(cpu);
+    if (static_cast<std::int64_t>(lanes.size()) < opts.test_jobs)
+        std::fprintf(stderr, "grade: warning: --test-jobs %lld on %zu CPUs; %zu tests at once\n",
+                     static_cast<long long>(opts.test_jobs), lanes.size(), lanes.size());
+    std::string ignored;
+    if (!rest.empty())
+        pin_to_cpus(rest, ignored);
+    return lanes;
+}
+
+// The socket on which a contest lends this grading its idle CPUs (lending.h), or -1.
+int lend_socket()
+{
+    const char* named = std::getenv(lend_variable);
+    if (named == nullptr || std::strcmp(named, std::to_string(lend_fd).c_str()) != 0)
+        return -1;
+    ::unsetenv(lend_variable);     // nothing we start has it
+    struct stat st;
+    if (::fstat(lend_fd, &st) != 0 || !S_ISSOCK(st.st_mode) || ::fcntl(lend_fd, F_SETFD, FD_CLOEXEC) != 0 ||
+        ::fcntl(lend_fd, F_SETFL, O_NONBLOCK) != 0)
+        return -1;
+    return lend_fd;
+}
+
 // The sandbox, the contestant's user, the work disk, the CPUs and the control groups.
 void set_up_isolation(const options& opts, grading_owner& own, grading_plan& plan)
 {
@@ -145,6 +184,7 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
         plan.setup.uid = uid;
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
     }
+    own.group_name = group_name;
     plan.setup.disk = choose_work_disk(root, plan.iso, plan.lim.disk_bytes);
     // The compiler and every test run on the grading's CPUs: a cpuset that nothing
     // inside can leave, or (not root) the affinity alone.
@@ -257,7 +297,12 @@ void copy_program(grading_owner& own, grading_plan& plan)
     plan.program[0] = copy;
 }
 
-// Every test in turn; grading_failed says whether one was a grading failure.
+void show_progress(const test_result& r)
+{
+    std::fprintf(stderr, "test %d: %s, %d points\n", r.test, verdict_name(r.verdict), r.points);
+}
+
+// Every test, on its lanes; grading_failed says whether one was a grading failure.
 std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& plan, bool& grading_failed)
 {
     grading g = {plan.checker, plan.tests, plan.out_dir, run_limits{plan.lim, plan.setup.groups}};
@@ -268,23 +313,24 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
     box.lim = plan.lim;
     box.setup = plan.setup;
     // grade-run starts while the probe of bwrap (if it still runs) ends beside it;
-    // should it not start, the first test says why
+    // should it not start, the first test says why (lanes of tests start their own)
     std::string why, not_started;
-    if (plan.not_run.empty())
+    if (plan.not_run.empty() && plan.lane_cpus.empty())
         open_sandbox(box, not_started);
     if (!sandbox_confirmed(box, why))
         give_up(own, why);
 
     bool progress = ::isatty(2) != 0;
+    if (plan.not_run.empty())
+        return run_on_lanes(own, g, plan.test_ids, plan.lane_cpus, plan.lend, grading_failed,
+                            progress ? show_progress : nullptr);
     grading_failed = false;
     std::vector<test_result> results;
     for (std::size_t i = 0; i < plan.test_ids.size(); ++i) {
         int k = plan.test_ids[i];
         own.unjudged_test = k;
         test_result r;
-        bool set_up = plan.not_run.empty()
-                          ? grade_test(box, g, k, r, why)
-                          : record_unrun(g, k, verdict_kind::compilation_error, plan.not_run, r, why);
+        bool set_up = record_unrun(g, k, verdict_kind::compilation_error, plan.not_run, r, why);
         if (set_up)
             own.unjudged_test = i + 1 < plan.test_ids.size() ? plan.test_ids[i + 1] : -1;
         stop_if_asked(own);
@@ -293,7 +339,7 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
         if (r.verdict == verdict_kind::grading_failure)
             grading_failed = true;
         if (progress)
-            std::fprintf(stderr, "test %d: %s, %d points\n", k, verdict_name(r.verdict), r.points);
+            show_progress(r);
         results.push_back(r);
     }
     return results;
@@ -360,9 +406,11 @@ int main(int argc, char** argv)
     grading_owner own;
     grading_plan plan;
     plan.times.started = started;
+    plan.lend = lend_socket();
     find_parts(opts, own, plan);
     plan.lim = limits_of(opts, plan.lang);
     set_up_isolation(opts, own, plan);
+    plan.lane_cpus = lane_cpus(opts, own);
     make_folders(opts, own, plan);
     list_jury(opts, found, own, plan);
     if (plan.lang != nullptr)

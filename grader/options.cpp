@@ -41,6 +41,7 @@ const option_row option_table[] = {
     {nullptr, option_value::none, "Sandbox:", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
     {"--no-sandbox", option_value::none, "--no-sandbox      run without bubblewrap: only for a trusted program", &o::no_sandbox, nullptr, nullptr, nullptr, nullptr, nullptr, false},
     {"--cpus", option_value::text, "--cpus LIST       the CPUs it runs on, such as 2 or 0-3,7 (default: all it may use)", nullptr, nullptr, nullptr, &o::cpus, nullptr, nullptr, false},
+    {"--test-jobs", option_value::whole, "--test-jobs N     tests at once, each alone on a CPU of its own (default 1)", nullptr, nullptr, &o::test_jobs, nullptr, nullptr, nullptr, false},
     {"--hide", option_value::text, "--hide PATH       a file or folder of the jury's the sandbox must not show; repeatable", nullptr, nullptr, nullptr, nullptr, nullptr, &o::hidden, false},
     {"--first-uid", option_value::whole, "--first-uid UID   the contestant's users are UID plus a slot number (default 60000)", nullptr, nullptr, &o::first_uid, nullptr, nullptr, nullptr, false},
     {nullptr, option_value::none, "Other:", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},

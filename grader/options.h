@@ -24,6 +24,7 @@ struct options {
     std::string source;          // or the submission's source file
     std::string lang;            // its language, when not the one its extension names
     std::string cpus;            // the CPUs of the grading (--cpus LIST); empty: all we may use
+    std::int64_t test_jobs = 1;  // tests at once, each alone on a CPU of its own
     std::vector<std::string> hidden;    // more of the jury's paths that no sandbox may show (--hide)
     double compile_cpu_s = 10;
     double compile_mem_mib = 1024;

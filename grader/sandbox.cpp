@@ -1,5 +1,6 @@
 #include "grader/sandbox.h"
 
+#include "grader/cpusets.h"
 #include "grader/files.h"
 #include "grader/jury.h"
 #include "grader/locate.h"
@@ -22,7 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-volatile pid_t running_sandbox = -1;
+volatile pid_t running_sandboxes[most_sandboxes];
 
 namespace {
 
@@ -84,6 +85,13 @@ std::vector<char*> as_argv(std::vector<std::string>& words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
     return argv;
+}
+
+// In grade-run's child before exec: on the CPU of its sandbox, where its tests run,
+// and not beside another sandbox's test.
+const char* pin_to_cpu(void* arg)
+{
+    return pin_to_one_cpu(arg);
 }
 
 // In a child of ours: joins the group whose cgroup.procs is arg, and ends.
@@ -211,6 +219,10 @@ bool start_sandbox(sandbox& box, std::string& why)
     child_setup setup;
     setup.own_group = true;
     setup.env = helper_env;
+    if (box.cpu >= 0) {
+        setup.prepare = pin_to_cpu;
+        setup.prepare_arg = &box.cpu;
+    }
     give_fd(setup, from_box[1], report_fd);
     give_fd(setup, to_box[0], command_fd);
     auto argv = as_argv(words);
@@ -225,7 +237,8 @@ bool start_sandbox(sandbox& box, std::string& why)
     box.reports = from_box[0];
     box.pending.clear();
     box.pid = started.pid;
-    running_sandbox = started.pid;
+    if (started.pid > 0)
+        running_sandboxes[box.slot] = started.pid;
     if (started.pid <= 0) {
         why = "cannot start grade-run: " +
               (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault);
@@ -325,6 +338,13 @@ isolation probe_isolation(const std::string& runner, std::string& why)
     return probe > 0 ? probe_outcome(probe, why) : isolation::none;
 }
 
+void kill_running_sandboxes()
+{
+    for (volatile pid_t& pid : running_sandboxes)
+        if (pid > 0)
+            ::kill(-pid, SIGKILL);
+}
+
 void become_subreaper()
 {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
@@ -345,9 +365,10 @@ void stop_sandbox(sandbox& box)
     ::kill(-box.pid, SIGKILL);
     reap(box.pid);
     box.pid = -1;
-    running_sandbox = -1;
+    running_sandboxes[box.slot] = 0;
     // Should grade-run have died first, what it started has come to us.
-    kill_own_children(200, 1000000);
+    if (box.sweeps)
+        kill_own_children(200, 1000000);
 }
 
 void end_sandbox(sandbox& box)

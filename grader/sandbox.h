@@ -27,6 +27,11 @@ struct sandbox {
     std::string pending;                // report text read past the last line
     pid_t warm = -1;                    // a process that joins the grading's group while grade-run starts
     pid_t probe = -1;                   // the probe of bwrap, still running beside the set-up (sandbox_confirmed)
+    int slot = 0;                       // its place in running_sandboxes
+    int cpu = -1;                       // grade-run (and bwrap) pinned to this CPU; -1: where grade runs
+    // Whether stopping it also ends every other child of ours (what a grade-run that
+    // died left): not while other sandboxes of the grading run beside it, nor a checker.
+    bool sweeps = true;
 };
 
 // bubblewrap when bwrap exists and may make namespaces here; why says otherwise.
@@ -59,5 +64,10 @@ void stop_sandbox(sandbox& box);
 // nothing behind; killed should it linger.
 void end_sandbox(sandbox& box);
 
-// The pid of the running grade-run or bwrap, for a signal handler to kill; -1 when none.
-extern volatile pid_t running_sandbox;
+// The pids of the running grade-runs (or bwraps), one per sandbox slot, for a
+// signal handler to kill; 0 where none runs.
+constexpr int most_sandboxes = 1024;
+extern volatile pid_t running_sandboxes[most_sandboxes];
+
+// Kills every running sandbox at once; async-signal-safe.
+void kill_running_sandboxes();

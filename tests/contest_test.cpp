@@ -1008,7 +1008,8 @@ TEST(Contest, LinksAreNotGraded)
 // honest one that takes 0.6 s of CPU a test: none of the thief's ever runs on a CPU
 // its grading was not given, and the honest one's verdicts and CPU times are those
 // it gets graded alone; as root (a cpuset per grading) and not (the affinity, which
-// the filter keeps the thief from changing).
+// the filter keeps the thief from changing). Nor does one with its tests on both
+// CPUs at once (--test-jobs).
 TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
 {
     for (uid_t user : {uid_t{0}, uid_t{65534}}) {
@@ -1043,7 +1044,10 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
         o.args.insert(o.args.end(), limits.begin(), limits.end());
         run_options alone{.args = {"--json", "--out", dir / "alone", c + "/honest.c"}};
         alone.args.insert(alone.args.end(), limits.begin(), limits.end());
-        for (run_options* each : {&o, &alone})
+        // a single grading's tests on both CPUs at once, each of them on one
+        run_options lanes{.args = {"--test-jobs", "2", "--cpus", pair, "--json", "--out", dir / "lanes", c + "/thief.c"}};
+        lanes.args.insert(lanes.args.end(), limits.begin(), limits.end());
+        for (run_options* each : {&o, &alone, &lanes})
             each->in_child = [user, work = dir.path] {
                 ::setenv("TMPDIR", work.c_str(), 1);
                 if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
@@ -1075,6 +1079,12 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
         ASSERT_EQ(thief["tests"].size(), 3u) << beside.out;
         for (const auto& test : thief["tests"])
             EXPECT_EQ(test["verdict"], "no output") << "a thief's process ran on a CPU not given to it\n" << beside.out;
+        run_result split = run_in(dir.path, exe, lanes);
+        ASSERT_EQ(split.code, 0) << split.err;
+        nlohmann::json thief_alone = nlohmann::json::parse(split.out, nullptr, false);
+        ASSERT_TRUE(thief_alone.is_object() && thief_alone["tests"].size() == 3u) << split.out;
+        for (const auto& test : thief_alone["tests"])
+            EXPECT_EQ(test["verdict"], "no output") << "a thief's process left its test's CPU\n" << split.out;
         ASSERT_EQ(honest["tests"].size(), 3u) << beside.out;
         for (std::size_t k = 0; k < 3; ++k) {
             SCOPED_TRACE(k);

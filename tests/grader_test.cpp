@@ -1,11 +1,13 @@
 // The grader end to end: contestant programs of every kind, graded on the bundled test set.
 #include "harness.h"
+#include "measured.h"
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <dirent.h>
 #include <grp.h>
+#include <sched.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -766,6 +768,52 @@ TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
         EXPECT_EQ(gh.total, 100) << gh.run.out << gh.run.err;
         EXPECT_EQ(ga.run.code, 0) << ga.run.err;
         EXPECT_TRUE(folder_entries(shared.path).empty());
+    }
+}
+
+// --test-jobs: each test alone on one of the CPUs given, pinned there, in and out of
+// a sandbox; the report files, the program's output and every result those of the
+// serial grading of the same source, what was measured aside.
+TEST(Grade, TestJobsGiveTheSerialGradingsResults)
+{
+    cpu_set_t ours;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof ours, &ours), 0);
+    std::vector<int> cpus;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cpus.size() < 3; --cpu)
+        if (CPU_ISSET(cpu, &ours))
+            cpus.push_back(cpu);
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "one CPU: no test beside another";
+    std::string given;
+    for (int cpu : cpus)
+        given += (given.empty() ? "" : ",") + std::to_string(cpu);
+    std::string source = sources + "/cpu_spread.c";
+    for (bool hide_bwrap : {false, true}) {
+        SCOPED_TRACE(hide_bwrap ? "without a sandbox" : "sandbox if it can be had");
+        temp_dir serial, lanes;
+        graded one = grade_json(serial, {source}, hide_bwrap);
+        graded many = grade_json(lanes, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, source},
+                                 hide_bwrap);
+        ASSERT_EQ(one.run.code, 0) << one.run.err;
+        ASSERT_EQ(many.run.code, 0) << many.run.err;
+        EXPECT_EQ(one.total, 40) << one.run.out;
+        EXPECT_EQ(measures_aside(many.doc).dump(1), measures_aside(one.doc).dump(1));
+        for (const char* file : {"PUNCTAJ.TXT", "Borderou.rez", "compile.txt"}) {
+            SCOPED_TRACE(file);
+            EXPECT_TRUE(same_bytes(read_file(serial / "results/" + file), read_file(lanes / "results/" + file)));
+        }
+        std::set<std::string> ran_on, allowed;
+        for (int cpu : cpus)
+            allowed.insert("cpu " + std::to_string(cpu) + " of " + std::to_string(cpu) + "\n");
+        for (int k = 0; k <= 9; ++k) {
+            std::string stem = "results/" + std::to_string(k);
+            EXPECT_TRUE(same_bytes(read_file(serial / stem + ".stdout"), read_file(lanes / stem + ".stdout")));
+            std::string where = read_file(lanes / stem + ".stderr");
+            EXPECT_TRUE(allowed.contains(where)) << "test " << k << " ran on " << where;
+            ran_on.insert(where);
+        }
+        EXPECT_EQ(ran_on, allowed) << "every lane takes tests";
+        EXPECT_TRUE(folder_entries(lanes / "work").empty());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "grader/contest_status.h"
 #include "grader/cpus.h"
 #include "grader/cpusets.h"
+#include "grader/lending.h"
 #include "grader/compile.h"
 #include "grader/digests.h"
 #include "grader/files.h"
@@ -160,11 +161,40 @@ void reap_finished(contest& c)
         c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
         if (j.cpu_lock >= 0)
             ::close(j.cpu_lock);
+        close_lending(j.lend);
         finish(c, j, status);
         // A grade that ended of itself has ended its sandbox; only one ended by a
         // signal may have left processes, which have come to us.
         if (WIFSIGNALED(status))
             end_orphans(c.running);
+    }
+}
+
+// With no contestant waiting, the jobs' idle CPUs go to the running gradings, one at
+// a time to the one with the fewest: the tests they have not started yet run there
+// too (lending.h). A grading that gave one back has no test left to start.
+void lend_idle_cpus(contest& c)
+{
+    for (job& j : c.running)
+        take_back(j.lend);
+    if (c.stop_signal != 0 || !c.pending.empty())
+        return;
+    for (;;) {
+        std::size_t held = c.running.size();
+        job* fewest = nullptr;
+        for (job& j : c.running) {
+            held += j.lend.lent.size();
+            if (j.lend.socket >= 0 && j.lend.wants_more &&
+                (fewest == nullptr || j.lend.lent.size() < fewest->lend.lent.size()))
+                fewest = &j;
+        }
+        if (held >= c.slot_busy.size() || fewest == nullptr)
+            return;
+        int lock = -1;
+        int cpu = claim_cpu(c.cpus, cpus_in_use(c), 0, lock);
+        if (lock < 0)
+            return;     // none of ours is free: only what another contest holds, or shared
+        lend_cpu(fewest->lend, cpu, lock);
     }
 }
 
@@ -234,6 +264,9 @@ contest_info check_single_options(contest& c, const char* grade_name)
     check_argv.push_back(nullptr);
     if (!parse_options(static_cast<int>(check_words.size()), check_argv.data(), single, why))
         stop(why + "\n" + try_help);
+    if (single.test_jobs != 1)
+        stop("--test-jobs is for a single grading: a contest lends its idle CPUs to its gradings itself\n" +
+             std::string(try_help));
     // what every grading needs, checked once before any of them starts
     if (!parts_ready(single, why))
         stop(why);
@@ -339,12 +372,14 @@ void plan_jobs(contest& c)
     // Signals are taken in the loop below, not in a handler: between two looks
     // nothing is lost and no grading is started after a Ctrl-C.
     sigemptyset(&c.wanted);
-    for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP})
+    // SIGIO: a grading gave back a CPU lent to it
+    for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGIO})
         sigaddset(&c.wanted, sig);
     ::sigprocmask(SIG_BLOCK, &c.wanted, nullptr);
 #ifdef __linux__
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
+    ::setenv(lend_variable, std::to_string(lend_fd).c_str(), 1);
 
 }
 
@@ -449,6 +484,7 @@ void grade_all(contest& c)
         if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
             ask_to_stop(c, sig);
         reap_finished(c);
+        lend_idle_cpus(c);
         if (c.stop_signal != 0 && clock_type::now() - c.stop_asked > std::chrono::seconds(stop_grace_s))
             for (const job& j : c.running)
                 ::kill(j.pid, SIGKILL);

@@ -5,6 +5,7 @@
 #include "grader/digests.h"
 #include "grader/files.h"
 #include "grader/graded_under.h"
+#include "grader/lending.h"
 #include "grader/ownership.h"
 #include "grader/text.h"
 #include "grader/verdicts.h"
@@ -106,19 +107,25 @@ child_start start_grade(job& j, std::vector<std::string>& words)
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     child_start started;
+    int theirs = -1;
     if (out >= 0 && err >= 0) {
         child_setup setup;
         give_fd(setup, out, 1);
         give_fd(setup, err, 2);
+        // without it the grading runs on its own CPU alone
+        if (open_lending(j.lend, theirs))
+            give_fd(setup, theirs, lend_fd);
         setup.prepare = grading_steps;
         setup.prepare_arg = &j.cpu;
         started = start_program(setup, argv.data());
     } else {
         started.fault = system_error("cannot make " + out_path + " or its .stderr");
     }
-    for (int fd : {out, err})
+    for (int fd : {out, err, theirs})
         if (fd >= 0)
             ::close(fd);
+    if (started.pid <= 0)
+        close_lending(j.lend);
     return started;
 }
 
@@ -216,10 +223,7 @@ bool launch(contest& c, std::size_t who, std::string& why)
         tell(c, who);
         return true;
     }
-    std::vector<int> in_use;
-    for (const job& r : c.running)
-        in_use.push_back(r.cpu);
-    j.cpu = claim_cpu(c.cpus, in_use, slot, j.cpu_lock);
+    j.cpu = claim_cpu(c.cpus, cpus_in_use(c), slot, j.cpu_lock);
     std::vector<std::string> words = grading_words(c, j, source);
     child_start started = start_grade(j, words);
     if (started.pid <= 0) {

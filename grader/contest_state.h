@@ -2,6 +2,7 @@
 // and end of each grading (contest_launch.cpp) and what the terminal shows
 // (contest_status.cpp).
 #pragma once
+#include "grader/contest_lending.h"
 #include "grader/files.h"
 #include "grader/options.h"
 #include "grader/roster.h"
@@ -31,6 +32,7 @@ struct job {
     int slot = 0;
     int cpu = 0;
     int cpu_lock = -1;            // held while the grading runs
+    lending lend;                 // and the CPUs lent to it once no contestant waits
     clock_type::time_point started;
     std::string out, captured;    // the grade's results folder, and its captured output's stem
     std::string source_digest;    // of the source as it was when its grading started
@@ -62,6 +64,18 @@ struct contest {
     std::vector<std::pair<std::size_t, bool>> decided;  // roster index, kept from before: told once we go on
     clock_type::time_point started = clock_type::now();
 };
+
+// The CPUs of the running gradings, their own and the ones lent to them.
+inline std::vector<int> cpus_in_use(const contest& c)
+{
+    std::vector<int> in_use;
+    for (const job& r : c.running) {
+        in_use.push_back(r.cpu);
+        for (const lent_cpu& l : r.lend.lent)
+            in_use.push_back(l.cpu);
+    }
+    return in_use;
+}
 
 // A contestant's folder in the results folder.
 inline std::string folder_of(const contest& c, std::size_t who)

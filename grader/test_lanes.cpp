@@ -209,6 +209,16 @@ void end_lanes(lanes& p)
         }
 }
 
+// The grading ends before test i's verdict: what the tests after it wrote goes too,
+// so that the results folder holds only the tests judged, as serially.
+void drop_unjudged(lanes& p, std::size_t i)
+{
+    for (std::size_t later = i + 1; later < p.tests->size(); ++later)
+        if (p.done[later] != 0)
+            for (const char* stream : {".stdout", ".stderr"})
+                ::unlink((p.g->out_dir + "/" + std::to_string((*p.tests)[later]) + stream).c_str());
+}
+
 // Waits until test i has run, meanwhile taking and giving back lent CPUs.
 void wait_for(lanes& p, grading_owner& own, std::size_t i, const cpu_set_t& checker_cpus)
 {
@@ -272,13 +282,13 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     for (std::size_t i = 0; i < tests.size(); ++i) {
         own.unjudged_test = tests[i];
         wait_for(p, own, i, checker_cpus);
-        if (stop_asked()) {
-            end_lanes(p);
-            stop_if_asked(own);
-        }
-        if (p.set_up[i] == 0) {
+        bool stopped = stop_asked();
+        if (stopped || p.set_up[i] == 0) {
             kill_running_sandboxes();   // the grading ends here: no test of it runs on
             end_lanes(p);
+            drop_unjudged(p, i);
+            if (stopped)
+                stop_if_asked(own);
             give_up(own, p.why[i]);
         }
         test_result r;

@@ -2,6 +2,7 @@
 // in four languages, graded three at a time; resuming after Ctrl-C; the page in a
 // real browser.
 #include "harness.h"
+#include "spread.h"
 #include "grader/contest_page.h"
 #include "grader/standings.h"
 
@@ -650,6 +651,7 @@ TEST(Contest, CommandLineMistakes)
         {"again and keep", {"--contest", contest, "--again", "--keep"}, "give one of them"},
         {"a file", {"--contest", contest + "/mihai.py"}, "grade: not a folder: " + contest + "/mihai.py\n"},
         {"a time factor of no language", {"--contest", contest, "--time-factor", "java=2"}, "unknown language java"},
+        {"tests at once", {"--contest", contest, "--test-jobs", "2"}, "--test-jobs is for a single grading"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1021,15 +1023,10 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
         std::string c = dir / "contest", tests = dir / "tests";
         ::mkdir(c.c_str(), 0755);
         // the contest's two CPUs, which the thief's threads all ask for
-        cpu_set_t ours;
-        std::vector<int> cpus;
-        ASSERT_EQ(::sched_getaffinity(0, sizeof ours, &ours), 0);
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cpus.size() < 2; --cpu)
-            if (CPU_ISSET(cpu, &ours))
-                cpus.push_back(cpu);
+        std::vector<int> cpus = our_cpus(2);
         if (cpus.size() < 2)
             GTEST_SKIP() << "one CPU: nothing to take from a neighbour";
-        std::string pair = std::to_string(cpus[1]) + "," + std::to_string(cpus[0]);
+        std::string pair = cpu_words({cpus[1], cpus[0]});
         ASSERT_TRUE(write_file(c + "/honest.c", read_file(sources_dir + "/cpu_honest.c")));
         ASSERT_TRUE(write_file(c + "/thief.c", "#define TARGETS " + pair + "\n" + read_file(sources_dir + "/cpu_thief.c")));
         // three quick tests are enough to see it
@@ -1102,6 +1099,49 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
 namespace {
 
 // A source replaced since its result was graded is graded again; the others keep theirs.
+// One contestant and three jobs: the two idle CPUs run its tests too, each test
+// pinned to one CPU of the contest's; its report files, compile.txt, the program's
+// output and result.json those of the contest graded one test after another.
+TEST(Contest, IdleCpusRunTheTestsOfARunningGrading)
+{
+    std::vector<int> cpus = our_cpus(3);
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "one CPU: none to lend";
+    std::string given = cpu_words(cpus);
+    temp_dir dir;
+    std::string c = dir / "contest";
+    ASSERT_EQ(::mkdir(c.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(c + "/spread.c", read_file(sources_dir + "/cpu_spread.c")));
+    std::string folder[2];
+    for (int jobs : {1, static_cast<int>(cpus.size())}) {
+        std::string out = dir / ("jobs" + std::to_string(jobs));
+        run_options o{.args = {"--contest", c, "--jobs", std::to_string(jobs), "--cpus", given, "--out", out, wall, wall_s}};
+        run_result r = contest_run(dir.path, o, {c}, out);
+        ASSERT_EQ(r.code, 0) << r.err;
+        folder[jobs > 1] = out + "/spread";
+    }
+    const std::string &serial = folder[0], &lent = folder[1];
+    nlohmann::json one = nlohmann::json::parse(read_file(serial + "/result.json"), nullptr, false),
+                   many = nlohmann::json::parse(read_file(lent + "/result.json"), nullptr, false);
+    EXPECT_EQ(one["total"], 40) << one.dump();
+    EXPECT_EQ(measures_aside(many).dump(1), measures_aside(one).dump(1));
+    for (const char* file : {"PUNCTAJ.TXT", "Borderou.rez", "compile.txt"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(same_bytes(read_file(serial + "/" + file), read_file(lent + "/" + file)));
+    }
+    std::set<std::string> ran_on, allowed;
+    for (int cpu : cpus)
+        allowed.insert(pinned_line(cpu));
+    for (int k = 0; k <= 9; ++k) {
+        std::string test = std::to_string(k);
+        EXPECT_TRUE(same_bytes(read_file(serial + "/" + test + ".stdout"), read_file(lent + "/" + test + ".stdout")));
+        std::string where = read_file(lent + "/" + test + ".stderr");
+        EXPECT_TRUE(allowed.contains(where)) << "test " << k << " ran on " << where;
+        ran_on.insert(where);
+    }
+    EXPECT_GT(ran_on.size(), 1u) << "no CPU was lent";
+}
+
 TEST(Contest, AChangedSourceIsGradedAgain)
 {
     temp_dir t;

@@ -1,6 +1,6 @@
 // The grader end to end: contestant programs of every kind, graded on the bundled test set.
 #include "harness.h"
-#include "measured.h"
+#include "spread.h"
 
 #include <algorithm>
 #include <cctype>
@@ -724,6 +724,7 @@ TEST(GradeSource, BadInputIsOneLineAndExitCode2)
         {"no value", {sources + "/right.c", "--cpu"}, "grade: --cpu takes a value\n", true},
         {"a contest's option", {"--jobs", "2", sources + "/right.c"}, "grade: --jobs needs --contest\n", true},
         {"a contest's flag", {"--again", sources + "/right.c"}, "grade: --again needs --contest\n", true},
+        {"no tests at once", {"--test-jobs", "0", sources + "/right.c"}, "--test-jobs takes a positive whole number", true},
         {"time factor of no language", {"--time-factor", "java=2", sources + "/right.c"},
          "--time-factor: unknown language java (known: c, c++, pascal, python3)", true},
         {"time factor without a factor", {"--time-factor", "python3", sources + "/right.c"}, "takes LANG=F", true},
@@ -776,17 +777,10 @@ TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
 // serial grading of the same source, what was measured aside.
 TEST(Grade, TestJobsGiveTheSerialGradingsResults)
 {
-    cpu_set_t ours;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof ours, &ours), 0);
-    std::vector<int> cpus;
-    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cpus.size() < 3; --cpu)
-        if (CPU_ISSET(cpu, &ours))
-            cpus.push_back(cpu);
+    std::vector<int> cpus = our_cpus(3);
     if (cpus.size() < 2)
         GTEST_SKIP() << "one CPU: no test beside another";
-    std::string given;
-    for (int cpu : cpus)
-        given += (given.empty() ? "" : ",") + std::to_string(cpu);
+    std::string given = cpu_words(cpus);
     std::string source = sources + "/cpu_spread.c";
     for (bool hide_bwrap : {false, true}) {
         SCOPED_TRACE(hide_bwrap ? "without a sandbox" : "sandbox if it can be had");
@@ -804,7 +798,7 @@ TEST(Grade, TestJobsGiveTheSerialGradingsResults)
         }
         std::set<std::string> ran_on, allowed;
         for (int cpu : cpus)
-            allowed.insert("cpu " + std::to_string(cpu) + " of " + std::to_string(cpu) + "\n");
+            allowed.insert(pinned_line(cpu));
         for (int k = 0; k <= 9; ++k) {
             std::string stem = "results/" + std::to_string(k);
             EXPECT_TRUE(same_bytes(read_file(serial / stem + ".stdout"), read_file(lanes / stem + ".stdout")));
@@ -859,33 +853,41 @@ TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
 }
 
 // Ctrl-C during test 2: tests 0 and 1 are in the report files, test 2 is not, and
-// nothing of the grading stays.
+// nothing of the grading stays; with tests at once too, where the later tests that
+// ran meanwhile leave nothing either.
 TEST(Grade, AStoppedGradingRecordsNoVerdictForTheTestItStopped)
 {
-    temp_dir dir;
-    std::string marker = "stopped-at-2-" + std::to_string(::getpid());
-    run_options o = grade_options(dir, {"--wall", "60", "--", contestant, "sleep_on", "100", marker}, false);
-    temp_dir capture;
-    int pid = start_in(dir.path, grade, o, capture.path);
-    auto lines = [&](const char* file) {
-        std::string text = read_file(dir / "results/" + file);
-        return std::count(text.begin(), text.end(), '\n');
-    };
-    for (int round = 0; round < 3000 && !(lines("PUNCTAJ.TXT") == 2 && processes_holding(marker) > 0); ++round)
-        ::usleep(10000);
-    ASSERT_EQ(lines("PUNCTAJ.TXT"), 2) << "test 2 never started";
-    ::usleep(100000);
-    ::kill(pid, SIGINT);
-    run_result r = wait_run(pid, dir.path, capture.path, o);
-    EXPECT_EQ(r.signal, SIGINT) << "grade ends by the signal, which a shell shows as exit code 130";
-    EXPECT_EQ(r.err, "grade: results in " + dir / "results" + "\ngrade: stopped at test 2; no verdict recorded for it\n");
-    EXPECT_TRUE(r.out.empty()) << r.out;
-    EXPECT_EQ(lines("PUNCTAJ.TXT"), 2);
-    EXPECT_EQ(lines("Borderou.rez"), 1 + 2) << "the header and tests 0 and 1";
-    EXPECT_EQ(folder_entries(dir / "results"), (std::vector<std::string>{"0.stderr", "0.stdout", "1.stderr", "1.stdout", "Borderou.rez",
-                                              "PUNCTAJ.TXT"}));
-    EXPECT_TRUE(folder_entries(dir / "work").empty());
-    EXPECT_EQ(processes_holding(marker), 0);
+    for (std::vector<std::string> more : {std::vector<std::string>{}, {"--test-jobs", "2"}}) {
+        SCOPED_TRACE(more.empty() ? "one test at a time" : "two at once");
+        temp_dir dir;
+        std::string marker = "stopped-at-2-" + std::to_string(::getpid());
+        more.insert(more.end(), {"--wall", "60", "--", contestant, "sleep_on", "100", marker});
+        run_options o = grade_options(dir, more, false);
+        temp_dir capture;
+        int pid = start_in(dir.path, grade, o, capture.path);
+        auto lines = [&](const char* file) {
+            std::string text = read_file(dir / "results/" + file);
+            return std::count(text.begin(), text.end(), '\n');
+        };
+        for (int round = 0; round < 3000 && !(lines("PUNCTAJ.TXT") == 2 && processes_holding(marker) > 0); ++round)
+            ::usleep(10000);
+        ASSERT_EQ(lines("PUNCTAJ.TXT"), 2) << "test 2 never started";
+        // two at once: test 3 has run beside it, waiting for its verdict
+        for (int round = 0; round < 3000 && more.size() > 7 && ::access((dir / "results/3.stdout").c_str(), F_OK) != 0; ++round)
+            ::usleep(10000);
+        ::usleep(100000);
+        ::kill(pid, SIGINT);
+        run_result r = wait_run(pid, dir.path, capture.path, o);
+        EXPECT_EQ(r.signal, SIGINT) << "grade ends by the signal, which a shell shows as exit code 130";
+        EXPECT_EQ(r.err, "grade: results in " + dir / "results" + "\ngrade: stopped at test 2; no verdict recorded for it\n");
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(lines("PUNCTAJ.TXT"), 2);
+        EXPECT_EQ(lines("Borderou.rez"), 1 + 2) << "the header and tests 0 and 1";
+        EXPECT_EQ(folder_entries(dir / "results"), (std::vector<std::string>{"0.stderr", "0.stdout", "1.stderr",
+                                                                             "1.stdout", "Borderou.rez", "PUNCTAJ.TXT"}));
+        EXPECT_TRUE(folder_entries(dir / "work").empty());
+        EXPECT_EQ(processes_holding(marker), 0);
+    }
 }
 
 TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)

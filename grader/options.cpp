@@ -25,7 +25,7 @@ const option_row option_table[] = {
     {"--tests", option_value::text, "--tests DIR       the test set (default: the bundled one)", nullptr, nullptr, nullptr, &o::tests, nullptr, nullptr, false},
     {nullptr, option_value::none, "Contest:", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
     {"--contest", option_value::text, "--contest DIR     grade every contestant of DIR (a folder or a source file each)", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
-    {"--jobs", option_value::whole, "--jobs N          with --contest: gradings at once, each on a CPU of its own (default: half the CPUs)", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {"--jobs", option_value::whole, "--jobs N          with --contest: gradings at once, each on a CPU of its own (default: one per physical core, less one)", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {"--again", option_value::none, "--again           with --contest: grade again who has a complete result", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {"--keep", option_value::none, "--keep            with --contest: keep results graded under other options", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {nullptr, option_value::none, "Limits (per test unless said):", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},

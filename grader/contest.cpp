@@ -170,9 +170,9 @@ void reap_finished(contest& c)
     }
 }
 
-// With no contestant waiting, the jobs' idle CPUs go to the running gradings, one at
-// a time to the one with the fewest: the tests they have not started yet run there
-// too (lending.h). A grading that gave one back has no test left to start.
+// With no contestant waiting, the jobs' idle CPUs go to the running gradings whose
+// tests wait to start, which run them there too (lending.h): one at a time to the
+// one with the most such tests for each CPU it holds, so that all end together.
 void lend_idle_cpus(contest& c)
 {
     for (job& j : c.running)
@@ -181,20 +181,20 @@ void lend_idle_cpus(contest& c)
         return;
     for (;;) {
         std::size_t held = c.running.size();
-        job* fewest = nullptr;
+        job* neediest = nullptr;
+        auto need = [](const job& j) { return j.lend.waiting / (1.0 + static_cast<double>(j.lend.lent.size())); };
         for (job& j : c.running) {
             held += j.lend.lent.size();
-            if (j.lend.socket >= 0 && j.lend.wants_more &&
-                (fewest == nullptr || j.lend.lent.size() < fewest->lend.lent.size()))
-                fewest = &j;
+            if (j.lend.socket >= 0 && j.lend.waiting > 0 && (neediest == nullptr || need(j) > need(*neediest)))
+                neediest = &j;
         }
-        if (held >= c.slot_busy.size() || fewest == nullptr)
+        if (held >= c.slot_busy.size() || neediest == nullptr)
             return;
         int lock = -1;
         int cpu = claim_cpu(c.cpus, cpus_in_use(c), 0, lock);
         if (lock < 0)
             return;     // none of ours is free: only what another contest holds, or shared
-        lend_cpu(fewest->lend, cpu, lock);
+        lend_cpu(neediest->lend, cpu, lock);
     }
 }
 

@@ -33,14 +33,14 @@ void take_back(lending& l)
     while ((got = ::read(l.socket, block, sizeof block)) > 0)
         l.pending.append(block, static_cast<std::size_t>(got));
     for (std::size_t eol; (eol = l.pending.find('\n')) != std::string::npos;) {
-        int cpu = -1;
-        if (parse_cpu_line(l.pending.substr(0, eol), "back", cpu)) {
-            auto it = std::find_if(l.lent.begin(), l.lent.end(), [&](const lent_cpu& c) { return c.cpu == cpu; });
-            if (it != l.lent.end()) {
-                ::close(it->lock);
-                l.lent.erase(it);
-            }
-            l.wants_more = false;
+        std::string word;
+        int n = -1;
+        if (parse_lend_line(l.pending.substr(0, eol), word, n) && word == "wants")
+            l.waiting = n;
+        auto it = std::find_if(l.lent.begin(), l.lent.end(), [&](const lent_cpu& c) { return c.cpu == n; });
+        if (word == "back" && it != l.lent.end()) {
+            ::close(it->lock);
+            l.lent.erase(it);
         }
         l.pending.erase(0, eol + 1);
     }
@@ -51,10 +51,11 @@ bool lend_cpu(lending& l, int cpu, int lock)
     std::string line = lend_line(cpu);
     if (l.socket < 0 || ::send(l.socket, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
         ::close(lock);
-        l.wants_more = false;
+        l.waiting = 0;
         return false;
     }
     l.lent.push_back({cpu, lock});
+    --l.waiting;       // until it says again: a lane there takes one of them
     return true;
 }
 

@@ -12,7 +12,7 @@ struct lent_cpu {
 struct lending {
     int socket = -1;                 // ours; -1: the grading hears of none
     std::vector<lent_cpu> lent;
-    bool wants_more = true;          // false once it gave one back: it has no test left to start
+    int waiting = 0;                 // its tests not started yet, as it last said, less the CPUs lent since
     std::string pending;             // what it said, read in part
 };
 
@@ -21,7 +21,7 @@ struct lending {
 // What the grading says raises SIGIO in the contest, which its loop waits for.
 bool open_lending(lending& l, int& theirs);
 
-// The CPUs the grading gave back, let go.
+// What the grading said: the CPUs it gave back let go, how many tests wait.
 void take_back(lending& l);
 
 // Lends cpu, held through lock, to the grading; false (the lock let go) when it

@@ -46,6 +46,7 @@ struct lanes {
     std::list<lane> all;         // a list: each lane's place stays while its worker runs
     int lend = -1;               // the contest's socket, while it is open
     std::string lend_pending;    // a line from it read in part
+    std::size_t told = SIZE_MAX; // the tests not started yet, as the contest last heard
 };
 
 void wake_up(lanes& p)
@@ -70,6 +71,7 @@ void serve_lane(lanes& p, lane& l)
             }
             i = p.next++;
         }
+        wake_up(p);     // one test fewer waits to start: the contest hears of it
         ran_test t;
         std::string why;
         bool ok = run_test_in(*l.box, *p.g, (*p.tests)[i], t, why);
@@ -143,6 +145,13 @@ void start_lane(lanes& p, sandbox* box, int lent_cpu, const cpu_set_t& checker_c
     l.worker = std::thread(serve_lane, std::ref(p), std::ref(l));
 }
 
+// A line to the contest; should it have gone, the grading goes on alone.
+void say(lanes& p, const std::string& line)
+{
+    ssize_t ignored = ::write(p.lend, line.data(), line.size());
+    (void)ignored;
+}
+
 // CPUs the contest lent, each a new lane while tests wait to start; the others back.
 void take_lent(lanes& p, grading_owner& own, const cpu_set_t& checker_cpus)
 {
@@ -157,8 +166,9 @@ void take_lent(lanes& p, grading_owner& own, const cpu_set_t& checker_cpus)
     for (std::size_t eol; (eol = p.lend_pending.find('\n')) != std::string::npos;) {
         std::string line = p.lend_pending.substr(0, eol);
         p.lend_pending.erase(0, eol + 1);
+        std::string word;
         int cpu = -1;
-        if (!parse_cpu_line(line, "cpu", cpu))
+        if (!parse_lend_line(line, word, cpu) || word != "cpu")
             continue;
         bool wanted;
         {
@@ -171,21 +181,23 @@ void take_lent(lanes& p, grading_owner& own, const cpu_set_t& checker_cpus)
             start_lane(p, box, cpu, checker_cpus);
             continue;
         }
-        std::string back = give_back_line(cpu);
-        ssize_t ignored = ::write(p.lend, back.data(), back.size());
-        (void)ignored;
+        say(p, give_back_line(cpu));
     }
 }
 
-// Lent CPUs whose lanes have ended go back to the contest.
-void give_back_ended(lanes& p)
+// Lent CPUs whose lanes have ended go back to the contest, which hears how many
+// tests still wait to start.
+void tell_contest(lanes& p)
 {
     std::lock_guard<std::mutex> lock(p.m);
+    std::size_t waiting = p.tests->size() - p.next;
+    if (waiting != p.told) {
+        say(p, wants_line(waiting));
+        p.told = waiting;
+    }
     for (lane& l : p.all)
         if (l.lent_cpu >= 0 && l.ended && !l.given_back) {
-            std::string back = give_back_line(l.lent_cpu);
-            ssize_t ignored = ::write(p.lend, back.data(), back.size());
-            (void)ignored;
+            say(p, give_back_line(l.lent_cpu));
             l.given_back = true;
         }
 }
@@ -231,7 +243,7 @@ void wait_for(lanes& p, grading_owner& own, std::size_t i, const cpu_set_t& chec
         if (stop_asked())
             return;
         if (p.lend >= 0) {
-            give_back_ended(p);
+            tell_contest(p);
             take_lent(p, own, checker_cpus);
         }
         struct pollfd fds[2] = {{p.wake[0], POLLIN, 0}, {p.lend, POLLIN, 0}};

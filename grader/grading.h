@@ -21,6 +21,7 @@ struct grading_owner {
     std::string work_base, build_base;
     std::vector<std::string> groups;     // the control groups, the cpuset's too
     std::string group_name;              // the grading's groups' name, which its lanes' extend
+    std::int64_t first_uid = -1;         // where its user slots are looked for (root only)
     sandbox box;
     std::deque<sandbox> lanes;           // more sandboxes, each on a CPU of its own (test_lanes.h)
     int unjudged_test = -1;     // the test under way, which a stop leaves without a verdict

@@ -182,6 +182,7 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
         if (uid < 0)
             give_up(own, why);
         plan.setup.uid = uid;
+        own.first_uid = opts.first_uid;
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
     }
     own.group_name = group_name;

@@ -3,6 +3,7 @@
 #include "grader/cpusets.h"
 #include "grader/groups.h"
 #include "grader/lending.h"
+#include "grader/user_slot.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +47,7 @@ struct lanes {
     std::list<lane> all;         // a list: each lane's place stays while its worker runs
     int lend = -1;               // the contest's socket, while it is open
     std::string lend_pending;    // a line from it read in part
+    sandbox like;                // what each new lane's sandbox is made from, as it was before any ran
     std::size_t told = SIZE_MAX; // the tests not started yet, as the contest last heard
 };
 
@@ -91,22 +93,22 @@ void serve_lane(lanes& p, lane& l)
 
 // A new sandbox like the grading's, on cpu alone: its cpuset (where the grading has
 // one), its groups inside the grading's, its own scratch folder.
-sandbox* open_lane(grading_owner& own, int cpu, std::string& why)
+sandbox* open_lane(grading_owner& own, const sandbox& like, int cpu, std::string& why)
 {
     int slot = static_cast<int>(own.lanes.size()) + 1;
     if (slot >= most_sandboxes) {
         why = "too many sandboxes";
         return nullptr;
     }
-    sandbox lane = own.box;
-    lane.pid = lane.warm = -1;
-    lane.commands = lane.reports = -1;
-    lane.pending.clear();
+    sandbox lane = like;
     lane.slot = slot;
     lane.cpu = cpu;
     lane.sweeps = false;
     run_setup& s = lane.setup;
     std::string name = own.group_name + "-lane" + std::to_string(slot);
+    // a user of its own: a test's processes, counted by user too, never limit another's
+    if (s.uid >= 0 && (s.uid = lock_user_slot(own.first_uid, why)) < 0)
+        return nullptr;
     s.cpus = std::to_string(cpu);
     // nothing inside may leave the lane's CPU for another's
     if (!s.cpuset_group.empty()) {
@@ -176,7 +178,7 @@ void take_lent(lanes& p, grading_owner& own, const cpu_set_t& checker_cpus)
             wanted = p.next < p.tests->size() && !stop_asked();
         }
         std::string why;
-        sandbox* box = wanted ? open_lane(own, cpu, why) : nullptr;
+        sandbox* box = wanted ? open_lane(own, p.like, cpu, why) : nullptr;
         if (box != nullptr) {
             start_lane(p, box, cpu, checker_cpus);
             continue;
@@ -268,6 +270,7 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     p.set_up.assign(tests.size(), 0);
     p.why.resize(tests.size());
     p.lend = lend;
+    p.like = own.box;
     if (::pipe2(p.wake, O_CLOEXEC | O_NONBLOCK) != 0)
         give_up(own, "cannot make a pipe for the tests' lanes");
     cpu_set_t checker_cpus;
@@ -277,7 +280,7 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     std::vector<sandbox*> boxes;
     for (int cpu : cpus) {
         std::string why;
-        sandbox* box = open_lane(own, cpu, why);
+        sandbox* box = open_lane(own, p.like, cpu, why);
         if (box == nullptr) {
             end_lanes(p);
             give_up(own, "no sandbox on CPU " + std::to_string(cpu) + ": " + why);

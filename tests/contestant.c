@@ -285,6 +285,26 @@ int main(int argc, char** argv)
         while (wait(NULL) > 0) {
         }
         write_out(alive < 64 ? text : "1 1 1 1");
+    } else if (!strcmp(mode, "hold")) {
+        /* holds argv[2] processes for 0.3 s; answers right only when every one started */
+        static pid_t kids[3000];
+        int want = argc > 2 ? atoi(argv[2]) : 0, alive = 0;
+        for (; alive < want && alive < 3000; ++alive) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                pause();
+                _exit(0);
+            }
+            if (pid < 0)
+                break;
+            kids[alive] = pid;
+        }
+        usleep(300000);
+        for (int i = 0; i < alive; ++i)
+            kill(kids[i], SIGKILL);
+        while (wait(NULL) > 0) {
+        }
+        write_out(alive == want ? text : "1 1 1 1");
     } else if (!strcmp(mode, "keyring")) {
         /* a key left by an earlier test would carry its data: then answers wrong */
         long found = syscall(SYS_keyctl, 10 /* KEYCTL_SEARCH */, -4 /* user keyring */, "user", "duodigit-mark", 0);

@@ -774,7 +774,8 @@ TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
 
 // --test-jobs: each test alone on one of the CPUs given, pinned there, in and out of
 // a sandbox; the report files, the program's output and every result those of the
-// serial grading of the same source, what was measured aside.
+// serial grading of the same source, what was measured aside; and no test's
+// processes count against another's limit.
 TEST(Grade, TestJobsGiveTheSerialGradingsResults)
 {
     std::vector<int> cpus = our_cpus(3);
@@ -808,6 +809,11 @@ TEST(Grade, TestJobsGiveTheSerialGradingsResults)
         }
         EXPECT_EQ(ran_on, allowed) << "every lane takes tests";
         EXPECT_TRUE(folder_entries(lanes / "work").empty());
+        // each test may have 60 processes of the 64 it may, however many run at once
+        temp_dir holding;
+        graded held = grade_json(holding, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--",
+                                           contestant, "hold", "60"}, hide_bwrap);
+        EXPECT_EQ(held.total, 100) << held.run.out << held.run.err;
     }
 }
 

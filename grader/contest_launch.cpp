@@ -2,6 +2,7 @@
 
 #include "grader/contest_status.h"
 #include "grader/cpus.h"
+#include "grader/cpusets.h"
 #include "grader/digests.h"
 #include "grader/files.h"
 #include "grader/graded_under.h"
@@ -29,11 +30,8 @@ namespace {
 // starts (its sandbox too), and the signals as a fresh process has them.
 const char* grading_steps(void* arg)
 {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(*static_cast<const int*>(arg), &one);
-    if (::sched_setaffinity(0, sizeof one, &one) != 0)
-        return "sched_setaffinity failed";
+    if (const char* why = pin_to_one_cpu(arg))
+        return why;
     std::signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);

@@ -89,6 +89,30 @@ static void write_out(const char* text)
     }
 }
 
+/* Starts up to most processes that wait, keeps them for pause_us, and ends them;
+   how many started. */
+static int hold_processes(int most, useconds_t pause_us)
+{
+    static pid_t kids[3000];
+    int alive = 0;
+    for (; alive < most && alive < 3000; ++alive) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+        if (pid < 0)
+            break;
+        kids[alive] = pid;
+    }
+    usleep(pause_us);
+    for (int i = 0; i < alive; ++i)
+        kill(kids[i], SIGKILL);
+    while (wait(NULL) > 0) {
+    }
+    return alive;
+}
+
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "right";
@@ -268,43 +292,12 @@ int main(int argc, char** argv)
         }
     } else if (!strcmp(mode, "forks")) {
         /* up to 3,000 processes at once; answers right only when the limit held them under 64 */
-        static pid_t kids[3000];
-        int alive = 0;
-        for (; alive < 3000; ++alive) {
-            pid_t pid = fork();
-            if (pid == 0) {
-                pause();
-                _exit(0);
-            }
-            if (pid < 0)
-                break;
-            kids[alive] = pid;
-        }
-        for (int i = 0; i < alive; ++i)
-            kill(kids[i], SIGKILL);
-        while (wait(NULL) > 0) {
-        }
+        int alive = hold_processes(3000, 0);
         write_out(alive < 64 ? text : "1 1 1 1");
     } else if (!strcmp(mode, "hold")) {
         /* holds argv[2] processes for 0.3 s; answers right only when every one started */
-        static pid_t kids[3000];
-        int want = argc > 2 ? atoi(argv[2]) : 0, alive = 0;
-        for (; alive < want && alive < 3000; ++alive) {
-            pid_t pid = fork();
-            if (pid == 0) {
-                pause();
-                _exit(0);
-            }
-            if (pid < 0)
-                break;
-            kids[alive] = pid;
-        }
-        usleep(300000);
-        for (int i = 0; i < alive; ++i)
-            kill(kids[i], SIGKILL);
-        while (wait(NULL) > 0) {
-        }
-        write_out(alive == want ? text : "1 1 1 1");
+        int want = argc > 2 ? atoi(argv[2]) : 0;
+        write_out(hold_processes(want, 300000) == want ? text : "1 1 1 1");
     } else if (!strcmp(mode, "keyring")) {
         /* a key left by an earlier test would carry its data: then answers wrong */
         long found = syscall(SYS_keyctl, 10 /* KEYCTL_SEARCH */, -4 /* user keyring */, "user", "duodigit-mark", 0);

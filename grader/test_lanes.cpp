@@ -49,6 +49,7 @@ struct lanes {
     std::string lend_pending;    // a line from it read in part
     sandbox like;                // what each new lane's sandbox is made from, as it was before any ran
     std::size_t told = SIZE_MAX; // the tests not started yet, as the contest last heard
+    bool alone = false;          // one lane, and no contest to lend more
 };
 
 void wake_up(lanes& p)
@@ -139,7 +140,10 @@ bool on_cpus_of(const cpu_set_t& set, int cpu)
 
 void start_lane(lanes& p, sandbox* box, int lent_cpu, const cpu_set_t& checker_cpus)
 {
-    box->sweeps = false;        // the grading sweeps once all its lanes have ended
+    // Alone (no lanes beside it, none to come) a sandbox that failed ends what its
+    // grade-run left at once, as ever; beside others the grading does so once all
+    // have ended, as that sweep would end theirs too.
+    box->sweeps = p.alone;
     lane& l = p.all.emplace_back();
     l.box = box;
     l.lent_cpu = lent_cpu;
@@ -271,6 +275,7 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     p.why.resize(tests.size());
     p.lend = lend;
     p.like = own.box;
+    p.alone = cpus.empty() && lend < 0;
     if (::pipe2(p.wake, O_CLOEXEC | O_NONBLOCK) != 0)
         give_up(own, "cannot make a pipe for the tests' lanes");
     cpu_set_t checker_cpus;

@@ -25,7 +25,7 @@ namespace {
 struct lane {
     sandbox* box = nullptr;
     int lent_cpu = -1;           // a CPU the contest lent: given back once the lane ends
-    bool beside_checker = false; // on a CPU the checker runs on too
+    bool beside_checker = false; // on the one CPU the checker runs on
     bool ended = false;          // (under the mutex) it starts no more tests
     bool given_back = false;
     std::thread worker;
@@ -88,7 +88,7 @@ void serve_lane(lanes& p, lane& l)
         wake_up(p);
         last = i;
     }
-    stop_sandbox(*l.box);
+    end_sandbox(*l.box);
     wake_up(p);
 }
 
@@ -133,9 +133,11 @@ sandbox* open_lane(grading_owner& own, const sandbox& like, int cpu, std::string
     return &own.lanes.back();
 }
 
-bool on_cpus_of(const cpu_set_t& set, int cpu)
+// Whether the checker, run where checker_cpus say, may only run on the CPU of a
+// lane on cpu (-1: where grade runs): then the lane's tests wait for it, as serially.
+bool beside_checker(const cpu_set_t& checker_cpus, int cpu)
 {
-    return cpu < 0 || CPU_ISSET(cpu, &set);
+    return CPU_COUNT(&checker_cpus) == 1 && (cpu < 0 || CPU_ISSET(cpu, &checker_cpus));
 }
 
 void start_lane(lanes& p, sandbox* box, int lent_cpu, const cpu_set_t& checker_cpus)
@@ -147,7 +149,7 @@ void start_lane(lanes& p, sandbox* box, int lent_cpu, const cpu_set_t& checker_c
     lane& l = p.all.emplace_back();
     l.box = box;
     l.lent_cpu = lent_cpu;
-    l.beside_checker = on_cpus_of(checker_cpus, box->cpu);
+    l.beside_checker = beside_checker(checker_cpus, box->cpu);
     l.worker = std::thread(serve_lane, std::ref(p), std::ref(l));
 }
 
@@ -274,7 +276,11 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     p.set_up.assign(tests.size(), 0);
     p.why.resize(tests.size());
     p.lend = lend;
+    // what a lane's sandbox is made from: the grading's, none of it running
     p.like = own.box;
+    p.like.pid = p.like.warm = p.like.probe = -1;
+    p.like.commands = p.like.reports = -1;
+    p.like.pending.clear();
     p.alone = cpus.empty() && lend < 0;
     if (::pipe2(p.wake, O_CLOEXEC | O_NONBLOCK) != 0)
         give_up(own, "cannot make a pipe for the tests' lanes");

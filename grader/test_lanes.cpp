@@ -49,7 +49,6 @@ struct lanes {
     std::string lend_pending;    // a line from it read in part
     sandbox like;                // what each new lane's sandbox is made from, as it was before any ran
     std::size_t told = SIZE_MAX; // the tests not started yet, as the contest last heard
-    bool alone = false;          // one lane, and no contest to lend more
 };
 
 void wake_up(lanes& p)
@@ -142,10 +141,9 @@ bool beside_checker(const cpu_set_t& checker_cpus, int cpu)
 
 void start_lane(lanes& p, sandbox* box, int lent_cpu, const cpu_set_t& checker_cpus)
 {
-    // Alone (no lanes beside it, none to come) a sandbox that failed ends what its
-    // grade-run left at once, as ever; beside others the grading does so once all
-    // have ended, as that sweep would end theirs too.
-    box->sweeps = p.alone;
+    // Its sweep would end the other lanes' sandboxes and a checker under way too:
+    // the grading sweeps once all its lanes have ended.
+    box->sweeps = false;
     lane& l = p.all.emplace_back();
     l.box = box;
     l.lent_cpu = lent_cpu;
@@ -281,7 +279,6 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     p.like.pid = p.like.warm = p.like.probe = -1;
     p.like.commands = p.like.reports = -1;
     p.like.pending.clear();
-    p.alone = cpus.empty() && lend < 0;
     if (::pipe2(p.wake, O_CLOEXEC | O_NONBLOCK) != 0)
         give_up(own, "cannot make a pipe for the tests' lanes");
     cpu_set_t checker_cpus;

@@ -811,8 +811,9 @@ TEST(Grade, TestJobsGiveTheSerialGradingsResults)
         EXPECT_TRUE(folder_entries(lanes / "work").empty());
         // each test may have 60 processes of the 64 it may, however many run at once
         temp_dir holding;
-        graded held = grade_json(holding, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--",
-                                           contestant, "hold", "60"}, hide_bwrap);
+        // a wall clock to spare: 60 forks a test on a loaded machine
+        graded held = grade_json(holding, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--wall",
+                                           "10", "--", contestant, "hold", "60"}, hide_bwrap);
         EXPECT_EQ(held.total, 100) << held.run.out << held.run.err;
     }
 }

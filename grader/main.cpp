@@ -4,6 +4,7 @@
 // user), the tests, and the report. One grading_owner holds what it made.
 #include "grader/compile.h"
 #include "grader/contest.h"
+#include "grader/contest_command_line.h"
 #include "grader/cpus.h"
 #include "grader/cpusets.h"
 #include "grader/files.h"

@@ -112,9 +112,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: cms-checker INPUT CORRECT_OUTPUT CONTESTANT_OUTPUT\n");
         return 2;
     }
-    // Descriptors a judge left open are none of ours, and under its open-files limit
-    // (isolate's 64, others' 16) they take the room the checker's start needs.
-    ::close_range(3, ~0U, 0);
+    // what a judge left open (under isolate's 64 files, others' 16) is not ours
+    close_descriptors(3);
     if (!make_folder()) {
         std::fprintf(stderr, "jury error: cannot make a private folder: %s\n", std::strerror(errno));
         return 1;

@@ -170,8 +170,11 @@ int main(int argc, char** argv)
         return exit_jury;
     }
     // Descriptors a judge left open are none of ours, and under its open-files limit
-    // they take the room the checker's start needs.
-    ::close_range(3, ~0U, 0);
+    // they take the room the checker's start needs; one by one on a kernel without
+    // close_range (this file is built by the judge alone, without our spawn library).
+    if (::close_range(3, ~0U, 0) != 0)
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
     std::string feedback = argv[3];
     if (!make_folder(feedback))
         jury_fault(std::string("cannot make a private folder: ") + std::strerror(errno));

@@ -31,18 +31,11 @@ int above_targets(const child_setup& s)
 void close_from(int first, int keep, int also)
 {
     int low = also >= 0 && also < keep ? also : keep, high = also > keep ? also : keep;
-    auto range = [](int from, int to) {
-        if (from <= to && ::close_range(static_cast<unsigned>(from), static_cast<unsigned>(to), 0) != 0)
-            for (int fd = from; fd <= to && fd < 1024; ++fd)
-                ::close(fd);
-    };
-    range(first, low - 1);
-    if (low != high)
-        range(low + 1, high - 1);
-    range(high + 1, 1023);
-    if (::close_range(1024, ~0U, 0) != 0) {
-        // nothing of ours lies that high
-    }
+    if (first <= low - 1)
+        close_descriptors(first, low - 1);
+    if (low != high && low + 1 <= high - 1)
+        close_descriptors(low + 1, high - 1);
+    close_descriptors(high + 1);
 }
 
 [[noreturn]] void report_and_exit(int report, char kind, const char* why)
@@ -333,6 +326,14 @@ int reap(pid_t pid, struct rusage* usage)
 int exit_code(int status)
 {
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void close_descriptors(int from, int to)
+{
+    unsigned last = to < 0 ? ~0U : static_cast<unsigned>(to);
+    if (::close_range(static_cast<unsigned>(from), last, 0) != 0)
+        for (int fd = from; (to < 0 || fd <= to) && fd < 1024; ++fd)
+            ::close(fd);
 }
 
 std::string read_all(int fd)

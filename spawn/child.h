@@ -71,3 +71,8 @@ int exit_code(int status);
 
 // Everything readable from fd up to its end.
 std::string read_all(int fd);
+
+// Closes descriptors from to to (close_range, or one by one below 1024 on a kernel
+// without it): what a judge left open is none of a program's, and under its
+// open-files limit it takes the room that starting a child needs.
+void close_descriptors(int from, int to = -1);

@@ -25,6 +25,7 @@
 #include "grader/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -38,6 +39,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 #ifdef __linux__
@@ -54,6 +56,8 @@ const char* const lock_name = ".lock";        // one contest grading per results
 
 constexpr int stop_grace_s = 10;              // a grade asked to stop may take this long to clean up
 constexpr int tick_ms = 250;                  // how often the status line is redrawn
+constexpr std::size_t sheet_threads = 8;      // past this the disk, not the CPUs, sets the pace
+constexpr std::size_t sheets_a_thread = 16;   // below this a thread costs more than it saves
 
 bool own_name(const std::string& name)
 {
@@ -422,6 +426,59 @@ void grade_all(contest& c)
     remove_tree(c.work);
 }
 
+// The sheets still to write, shared by the threads that write them.
+struct sheet_work {
+    const contest& c;
+    const std::vector<standing>& ranked;
+    const contest_info& info;
+    std::size_t ranked_count;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> written{true};
+};
+
+void* write_some_sheets(void* arg)
+{
+    sheet_work& w = *static_cast<sheet_work*>(arg);
+    for (std::size_t i; (i = w.next++) < w.ranked.size();) {
+        const standing& s = w.ranked[i];
+        std::string folder = w.c.out + "/" + s.name;
+        if (!s.sheet)
+            continue;
+        if (!entry_exists(folder) &&
+            (::mkdir(folder.c_str(), 0755) != 0 || !write_marker(folder, marker_kind::contestant, w.c.dir))) {
+            w.written = false;
+            continue;
+        }
+        for (sheet_language lang : {sheet_language::ro, sheet_language::en})
+            if (!write_atomic(folder + "/" + sheet_file(lang), contestant_sheet(s, w.ranked_count, w.info, lang),
+                              lasting::until_written_again))
+                w.written = false;
+    }
+    return nullptr;
+}
+
+// Each contestant's two sheets, on several threads at once: when the last grading
+// ends every CPU is free, and the organiser waits for the last sheet. None is worth
+// a wait for the disk: the next run writes them all again from the results. A
+// thread that cannot be made leaves its share to the others.
+bool write_sheets(const contest& c, const std::vector<standing>& ranked, const contest_info& info)
+{
+    sheet_work w{c, ranked, info,
+                 static_cast<std::size_t>(
+                     std::count_if(ranked.begin(), ranked.end(), [](const standing& s) { return s.rank > 0; }))};
+    std::vector<pthread_t> threads;
+    for (std::size_t k = 1; k < sheet_threads && k * sheets_a_thread < ranked.size(); ++k) {
+        pthread_t t;
+        if (::pthread_create(&t, nullptr, write_some_sheets, &w) != 0)
+            break;
+        threads.push_back(t);
+    }
+    write_some_sheets(&w);
+    for (pthread_t t : threads)
+        ::pthread_join(t, nullptr);
+    return w.written;
+}
+
 // The ranking, the page and the sheets, from every result, finished or not; false
 // when they cannot be written.
 bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
@@ -452,23 +509,9 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
                   (s.kind == standing_kind::problem && usable_name(s.name) && !own_name(s.name) &&
                    (!entry_exists(folder) || has_marker(folder, marker_kind::contestant)));
     }
-    bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests)) &&
-                   write_atomic(c.out + "/index.html", contest_page(ranked, info));
-    std::size_t ranked_count = static_cast<std::size_t>(
-        std::count_if(ranked.begin(), ranked.end(), [](const standing& s) { return s.rank > 0; }));
-    for (const standing& s : ranked) {
-        std::string folder = c.out + "/" + s.name;
-        if (!s.sheet)
-            continue;
-        if (!entry_exists(folder) &&
-            (::mkdir(folder.c_str(), 0755) != 0 || !write_marker(folder, marker_kind::contestant, c.dir))) {
-            written = false;
-            continue;
-        }
-        for (sheet_language lang : {sheet_language::ro, sheet_language::en})
-            written = write_atomic(folder + "/" + sheet_file(lang), contestant_sheet(s, ranked_count, info, lang)) &&
-                      written;
-    }
+    bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests), lasting::until_written_again) &&
+                   write_atomic(c.out + "/index.html", contest_page(ranked, info), lasting::until_written_again);
+    written = write_sheets(c, ranked, info) && written;
     // no other grading can hold it: they give up at once rather than wait
     ::unlink((c.out + "/" + lock_name).c_str());
     ::close(c.lock);

@@ -74,7 +74,7 @@ static std::string first_entry(int fd)
     return name;
 }
 
-bool write_atomic(const std::string& path, const std::string& bytes)
+bool write_atomic(const std::string& path, const std::string& bytes, lasting how)
 {
     std::size_t slash = path.rfind('/');
     std::string temp = path.substr(0, slash + 1) + ".tmp-" + std::to_string(::getpid()) + "-" +
@@ -82,7 +82,8 @@ bool write_atomic(const std::string& path, const std::string& bytes)
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+              (how == lasting::until_written_again || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());

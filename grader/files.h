@@ -15,9 +15,14 @@ bool write_whole(const std::string& path, const std::string& bytes, mode_t mode 
 // The same for name in the folder open at dir (AT_FDCWD: the current one).
 bool write_whole_at(int dir, const char* name, const std::string& bytes, mode_t mode = 0644, long owner = -1);
 
+// How long a write must last: what a contest writes again from the results at its
+// next run (the ranking, the pages, the sheets) is not worth a wait for the disk.
+enum class lasting { past_power_cut, until_written_again };
+
 // Writes a whole file under a temporary name (".tmp-PID-name") and renames it into
-// place, so that a reader never sees half of it, nor a power cut leaves half of it.
-bool write_atomic(const std::string& path, const std::string& bytes);
+// place, so that a reader never sees half of it, nor (past_power_cut) a power cut
+// leaves half of it.
+bool write_atomic(const std::string& path, const std::string& bytes, lasting how = lasting::past_power_cut);
 
 // Whether anything is at path, a link included (not followed).
 bool entry_exists(const std::string& path);

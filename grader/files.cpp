@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -46,6 +47,44 @@ bool write_whole_at(int dir, const char* name, const std::string& bytes, mode_t 
     if (owner >= 0)
         ok = ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(owner)) == 0 && ok;
     return ::close(fd) == 0 && ok;
+}
+
+bool copy_whole(const std::string& from, const std::string& to, mode_t mode, std::size_t most)
+{
+    int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    int out = -1;
+    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= most &&
+              (out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode)) >= 0;
+    // in the kernel: a program of megabytes is not drawn through our memory page by
+    // page; read and written where the two file systems cannot copy between them
+    bool by_hand = false;
+    std::size_t copied = 0;
+    while (ok && copied <= most) {
+        ssize_t got;
+        if (!by_hand) {
+            got = ::copy_file_range(in, nullptr, out, nullptr, most + 1 - copied, 0);
+            if (got < 0 && copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                by_hand = true;
+                continue;
+            }
+        } else {
+            char block[65536];
+            got = ::read(in, block, sizeof block);
+            if (got > 0 && ::write(out, block, static_cast<std::size_t>(got)) != got)
+                got = -1;
+        }
+        if (got == 0)
+            break;
+        ok = got > 0;
+        copied += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    return ok && copied <= most;
 }
 
 std::string system_error(const std::string& what)

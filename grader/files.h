@@ -15,6 +15,11 @@ bool write_whole(const std::string& path, const std::string& bytes, mode_t mode 
 // The same for name in the folder open at dir (AT_FDCWD: the current one).
 bool write_whole_at(int dir, const char* name, const std::string& bytes, mode_t mode = 0644, long owner = -1);
 
+// Copies a regular file (never through a link, nor from a FIFO) of at most most
+// bytes into a file of mode at to, inside the kernel; false when it cannot, or
+// when from is larger.
+bool copy_whole(const std::string& from, const std::string& to, mode_t mode, std::size_t most);
+
 // How long a write must last: what a contest writes again from the results at its
 // next run (the ranking, the pages, the sheets) is not worth a wait for the disk.
 enum class lasting { past_power_cut, until_written_again };

@@ -42,8 +42,43 @@ std::string inside_work(const run_setup& setup)
     return setup.disk != work_disk::folder ? inside_supervisor + "/work" : "/grade/work";
 }
 
-// What the sandbox shows of the host, read-only.
-const std::vector<std::string> shown_folders = {"/usr", "/lib", "/lib64", "/lib32", "/bin"};
+// What the sandbox shows of the host, read-only: /usr, bound, and the folders beside
+// it, each bound too unless it is a link into /usr on the host (a merged /usr). Such
+// a link is made the same inside, which costs bwrap no mount, nor each test's world
+// one to copy, and shows the same files.
+struct shown_folder {
+    std::string path;
+    std::string link;       // what the link says; "": bound
+};
+
+const std::vector<shown_folder>& shown_folders()
+{
+    static const std::vector<shown_folder> shown = [] {
+        const std::string usr = "/usr";
+        std::vector<shown_folder> found = {{usr, ""}};
+        for (const char* dir : {"/lib", "/lib64", "/lib32", "/bin"}) {
+            shown_folder f = {dir, ""};
+            char link[4096];
+            ssize_t n = ::readlink(dir, link, sizeof link - 1);
+            std::string target = absolute(dir);
+            if (n > 0 && target.compare(0, usr.size() + 1, usr + "/") == 0)
+                f.link.assign(link, static_cast<std::size_t>(n));
+            found.push_back(f);
+        }
+        return found;
+    }();
+    return shown;
+}
+
+// The folders bound, where the jury's paths below them must be masked.
+std::vector<std::string> bound_folders()
+{
+    std::vector<std::string> bound;
+    for (const shown_folder& f : shown_folders())
+        if (f.link.empty())
+            bound.push_back(f.path);
+    return bound;
+}
 
 char helper_path[] = "PATH=/usr/bin:/bin", helper_lang[] = "LANG=C.UTF-8";
 char* helper_env[] = {helper_path, helper_lang, nullptr};
@@ -62,8 +97,12 @@ std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string
     if (::geteuid() != 0)
         w.insert(w.end(), {"--unshare-user", "--cap-add", "CAP_SYS_ADMIN", "--cap-add", "CAP_NET_ADMIN", "--cap-add",
                            "CAP_DAC_READ_SEARCH"});
-    for (const std::string& dir : shown_folders)
-        w.insert(w.end(), {dir == "/usr" ? "--ro-bind" : "--ro-bind-try", dir, dir});
+    for (const shown_folder& f : shown_folders()) {
+        if (!f.link.empty())
+            w.insert(w.end(), {"--symlink", f.link, f.path});
+        else
+            w.insert(w.end(), {f.path == "/usr" ? "--ro-bind" : "--ro-bind-try", f.path, f.path});
+    }
     // bwrap's own --dev would put grade-run in a second user namespace, which may not
     // mount in the sandbox's: the few devices a program needs, bound one by one
     w.insert(w.end(), {"--proc", "/proc", "--perms", "0755", "--dir", "/dev", "--perms", "0755", "--dir", "/dev/shm"});
@@ -153,7 +192,7 @@ std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std
         words.insert(words.end(), {"--ro-bind-try", file, file});
     }
     // the jury's paths under what is shown, masked there; all of them checked
-    std::vector<std::string> shown = shown_folders;
+    std::vector<std::string> shown = bound_folders();
     shown.insert(shown.end(), box.binds.begin(), box.binds.end());
     std::vector<std::string> views = jury_views(box.jury, shown), masks = mask_words(views, box.mask_file);
     words.insert(words.end(), masks.begin(), masks.end());

@@ -14,6 +14,7 @@ struct serving {
     limits lim;
     run_setup setup;
     char** program = nullptr;
+    int cpus = 1;           // how many CPUs a run may use at once: the grading's
 };
 
 // The steps' arguments (child_setup::prepare_arg), and where a failed step says why.

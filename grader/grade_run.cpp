@@ -8,16 +8,21 @@
 // tree, the contestant's own user, no keyring, an empty environment; afterwards every
 // process of the test killed, its SysV IPC objects removed and its groups and disk
 // thrown away.
+#include "grader/cpusets.h"
 #include "grader/protocol.h"
 #include "grader/serve.h"
 #include "grader/test_world.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
+#include <string>
 #include <sys/prctl.h>
+#include <vector>
 
 namespace {
 
@@ -25,6 +30,18 @@ namespace {
 {
     std::fprintf(stderr, "usage: grade-run --serve LIMITS -- PROGRAM [ARGS...] | grade-run --probe\n");
     std::exit(2);
+}
+
+// How many CPUs a run may use at once: the grading's, or where none are named ours.
+int cpus_a_run_may_use(const run_setup& setup)
+{
+    std::vector<int> cpus;
+    std::string bad;
+    if (!setup.cpus.empty() && parse_cpu_list(setup.cpus, cpus, bad))
+        return static_cast<int>(cpus.size());
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    return ::sched_getaffinity(0, sizeof mine, &mine) == 0 ? std::max(1, CPU_COUNT(&mine)) : CPU_SETSIZE;
 }
 
 } // namespace
@@ -48,6 +65,7 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     std::signal(SIGPIPE, SIG_IGN);
     sv.program = argv + 2 + taken + 1;
+    sv.cpus = cpus_a_run_may_use(sv.setup);
     serve(sv);
     return 0;
 }

@@ -18,7 +18,10 @@
 
 namespace {
 
-// How often the CPU time of a test's group is compared with its limit.
+// How often the CPU time of a test's group is compared with its limit once it is
+// near (it cannot be passed sooner than its rest spread over every CPU the run may
+// use, nor the wall limit before its time): the limits are seen as closely as by
+// looking every poll_ms throughout, and a long run is not woken for nothing.
 constexpr int poll_ms = 5;
 
 std::int64_t now_us()
@@ -54,13 +57,20 @@ void read_streams(test_run& t, const struct pollfd (&ready)[4])
     }
 }
 
-// Whether the run has just passed a limit (each is marked once in the report).
-bool passed_a_limit(const serving& sv, const test_group& group, test_run& t, std::int64_t ran)
+// Whether the run has just passed a limit (each is marked once in the report);
+// wait_us, how long it may run on before it could pass one.
+bool passed_a_limit(const serving& sv, const test_group& group, test_run& t, std::int64_t ran, std::int64_t& wait_us)
 {
     run_report& r = t.report;
     bool over = false;
-    if (!r.cpu_over && sv.setup.groups != group_kind::none && group_cpu_us(group) > sv.lim.cpu_ms * 1000)
-        over = r.cpu_over = true;
+    wait_us = sv.lim.wall_ms * 1000 - ran;
+    if (!r.cpu_over && sv.setup.groups != group_kind::none) {
+        std::int64_t used = group_cpu_us(group), left = sv.lim.cpu_ms * 1000 - used;
+        if (used < 0 || left < 0)
+            over = r.cpu_over = used >= 0;
+        else
+            wait_us = std::min(wait_us, left / std::max(1, sv.cpus));
+    }
     if (!r.wall_over && ran > sv.lim.wall_ms * 1000)
         over = r.wall_over = true;
     return over;
@@ -171,6 +181,7 @@ bool supervise(const serving& sv, const test_group& group, test_run& t, std::int
     pid_t pid = t.started.pid;
     if (t.main_ended)
         return true;
+    std::int64_t wait_us = 0;       // the first look at once
     for (;;) {
         if (t.init_word >= 0) {
             struct pollfd w = {t.init_word, POLLIN, 0};
@@ -186,13 +197,16 @@ bool supervise(const serving& sv, const test_group& group, test_run& t, std::int
             t.main_ended = true;
             return true;
         }
-        // without a pidfd this only waits poll_ms
+        // without a pidfd nothing wakes us at the end: poll_ms at a time
         struct pollfd ready[4] = {{t.pidfd, POLLIN, 0}, {t.streams[0], POLLIN, 0}, {t.streams[1], POLLIN, 0},
                                   {t.init_word, POLLIN, 0}};
-        ::poll(ready, 4, poll_ms);
+        std::int64_t wait_ms = t.pidfd >= 0 ? std::clamp<std::int64_t>(wait_us / 1000, poll_ms, 1000) : poll_ms;
+        if (until_us >= 0)
+            wait_ms = std::clamp<std::int64_t>((until_us - (now_us() - t.start_us)) / 1000 + 1, 0, wait_ms);
+        ::poll(ready, 4, static_cast<int>(wait_ms));
         read_streams(t, ready);
         std::int64_t ran = now_us() - t.start_us;
-        if (passed_a_limit(sv, group, t, ran)) {
+        if (passed_a_limit(sv, group, t, ran, wait_us)) {
             ::kill(-pid, SIGKILL);
             if (sv.setup.groups != group_kind::none)
                 kill_test_group(group);

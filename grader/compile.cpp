@@ -124,6 +124,7 @@ bool compile(const language& lang, const std::string& source, const sandbox& lik
     box.setup = setup;
     box.setup.disk = work_disk::folder;     // the build folder itself, which outlives the run
     box.setup.scratch.clear();
+    box.setup.runs = 1;
     box.binds = lang.binds;
     // Its temporary files go to the build folder: there is no /tmp in the sandbox.
     box.run_prefix = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};

@@ -292,9 +292,8 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
 // The contestant's user may not reach the program where it lies: it runs a copy of ours.
 void copy_program(grading_owner& own, grading_plan& plan)
 {
-    std::string image, copy = own.work_base + "/" + own.box.name;
-    if (!read_whole(plan.program[0], image, std::size_t{1} << 31) || !write_whole(copy, image, 0755) ||
-        ::chmod(copy.c_str(), 0755) != 0)
+    std::string copy = own.work_base + "/" + own.box.name;
+    if (!copy_whole(plan.program[0], copy, 0755, std::size_t{1} << 31) || ::chmod(copy.c_str(), 0755) != 0)
         give_up(own, "cannot copy " + plan.program[0] + " for the contestant's user to run");
     plan.program[0] = copy;
 }
@@ -314,6 +313,7 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
     box.program = plan.program;
     box.lim = plan.lim;
     box.setup = plan.setup;
+    box.setup.runs = static_cast<std::int64_t>(plan.test_ids.size());
     // grade-run starts while the probe of bwrap (if it still runs) ends beside it;
     // should it not start, the first test says why (lanes of tests start their own)
     std::string why, not_started;

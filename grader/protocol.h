@@ -50,6 +50,9 @@ struct run_setup {
     std::vector<std::string> hidden;          // the jury's paths, none of which the contestant may open
     std::string cpus;                         // the grading's CPUs ("3", "0-3,7"): the contestant's affinity
     std::string cpuset_group;                 // and the grading's cpuset, which every run joins; "": none
+    // At most this many runs are asked for (0: not known): none is made ready beyond
+    // them. One asked for all the same is served, its place made when it comes.
+    std::int64_t runs = 0;
 };
 
 // What grade-run measured of one test's whole process tree.
@@ -87,6 +90,8 @@ inline std::vector<std::string> run_words(const limits& l, const run_setup& s)
         w.push_back("cpus=" + s.cpus);
     if (!s.cpuset_group.empty())
         w.push_back("cpuset_group=" + s.cpuset_group);
+    if (s.runs > 0)
+        w.push_back(num("runs", s.runs));
     return w;
 }
 
@@ -122,6 +127,7 @@ inline int parse_run_words(int argc, char** argv, limits& l, run_setup& s)
         else if (key == "hide") s.hidden.push_back(v);
         else if (key == "cpus") s.cpus = v;
         else if (key == "cpuset_group") s.cpuset_group = v;
+        else if (key == "runs" && n >= 0) s.runs = n;
         else return -1;
     }
     return -1;

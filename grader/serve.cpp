@@ -14,6 +14,12 @@ namespace {
 // once no process has joined one for a while), which is best waited beside a test.
 constexpr std::int64_t ahead_us = 5000;
 
+// Whether run number may still be asked for: none is made ready beyond what grade said.
+bool may_come(const serving& sv, int number)
+{
+    return sv.setup.runs <= 0 || number < sv.setup.runs;
+}
+
 bool write_all(int fd, const std::string& bytes)
 {
     for (std::size_t at = 0; at < bytes.size();) {
@@ -53,7 +59,7 @@ run_report run_test(const serving& sv, int number, test_place& place, test_place
     test_run t = start_run(sv, place, dir, key);
     if (t.started.pid <= 0)
         return finish_run(sv, place, t);
-    bool look_ahead = sv.setup.groups != group_kind::none && disk_ahead(sv);
+    bool look_ahead = sv.setup.groups != group_kind::none && disk_ahead(sv) && may_come(sv, number + 1);
     if (!supervise(sv, place.group, t, look_ahead ? ahead_us : until_the_end)) {
         prepare_place(sv, number + 1, next, true, nets);
         supervise(sv, place.group, t, until_the_end);
@@ -67,13 +73,17 @@ void serve(const serving& sv)
 {
     std::string pending, line;
     net_maker nets;
-    if (sv.setup.own_sandbox)
-        start_net_maker(nets);
+    // one run alone makes its own namespace: none could be ready for the first
+    if (sv.setup.own_sandbox && sv.setup.runs != 1)
+        start_net_maker(nets, sv.setup.runs);
     test_place place, next;
     make_place(sv, 0, place, nets);
     for (int number = 0; next_command(pending, line); ++number) {
         std::string dir, key;
         run_report r;
+        if (!place.prepared)
+            make_place(sv, number, place, nets);     // a run beyond those said
+
         if (!parse_command(line, dir, key))
             r.fault = "bad command: " + line;
         else
@@ -87,13 +97,14 @@ void serve(const serving& sv)
         // waits for it, and then the old one cleared; otherwise its disk takes the
         // old one's mount point. A place that could not be cleared is the next test's
         // fault to report.
-        if (sv.setup.own_sandbox)
+        bool more = may_come(sv, number + 1);
+        if (sv.setup.own_sandbox && more)
             make_place(sv, number + 1, next, nets);
         std::string left;
         clear_place(sv, place, left);
         place = std::move(next);
         next = test_place{};
-        if (!sv.setup.own_sandbox)
+        if (!sv.setup.own_sandbox && more)
             make_place(sv, number + 1, place, nets);
         if (!left.empty())
             place.fault = "after the previous test: " + left;

@@ -120,13 +120,15 @@ constexpr int nets_ahead = 2;
     ::_exit(0);
 }
 
-bool ask_for_net(net_maker& m)
+// Asks for namespaces until nets_ahead are on their way, or as many as the places left.
+void ask_for_nets(net_maker& m)
 {
-    char one = 1;
-    if (::write(m.sock, &one, 1) != 1)
-        return false;
-    ++m.asked;
-    return true;
+    while (m.asked < nets_ahead && (m.left < 0 || m.asked < m.left)) {
+        char one = 1;
+        if (::write(m.sock, &one, 1) != 1)
+            return;
+        ++m.asked;
+    }
 }
 
 } // namespace
@@ -142,7 +144,7 @@ net_maker::~net_maker()
     }
 }
 
-bool start_net_maker(net_maker& m)
+bool start_net_maker(net_maker& m, std::int64_t places)
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
@@ -168,13 +170,15 @@ bool start_net_maker(net_maker& m)
         m.sock = -1;
         return false;
     }
-    for (int i = 0; i < nets_ahead; ++i)
-        ask_for_net(m);
+    m.left = places > 0 ? places : -1;
+    ask_for_nets(m);
     return true;
 }
 
 int take_net(net_maker& m)
 {
+    if (m.left > 0)
+        --m.left;       // this place's, taken or not
     if (m.sock < 0 || m.asked == 0)
         return -1;
     char none = 1;
@@ -188,7 +192,7 @@ int take_net(net_maker& m)
     if (::recvmsg(m.sock, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1)
         return -1;      // none ready yet: the test makes its own
     --m.asked;
-    ask_for_net(m);
+    ask_for_nets(m);
     struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
     int net = -1;
     if (none == 0 && c != nullptr && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)

@@ -34,6 +34,7 @@ struct net_maker {
     pid_t pid = -1;
     int sock = -1;           // our end: a byte asks for one, a namespace comes back
     int asked = 0;           // asked for and not taken yet
+    std::int64_t left = -1;  // places still to be made that may take one; -1: not known
 
     net_maker() = default;
     net_maker(const net_maker&) = delete;
@@ -41,12 +42,14 @@ struct net_maker {
     ~net_maker();
 };
 
-// Starts the helper and asks it for the first namespaces; false when it cannot be
-// started (then every test makes its own).
-bool start_net_maker(net_maker& m);
+// Starts the helper and asks it for the first namespaces, never more than places
+// (0: not known) will take; false when it cannot be started (then every test makes
+// its own).
+bool start_net_maker(net_maker& m, std::int64_t places);
 
-// A namespace made ahead (its descriptor, ours to close), asking for the next one;
-// -1 when none is ready: the test then makes its own.
+// A namespace made ahead for the place being made (its descriptor, ours to close),
+// asking for the next one while places are left; -1 when none is ready: the test
+// then makes its own.
 int take_net(net_maker& m);
 
 // What the init sends when the contestant has ended.

@@ -102,7 +102,7 @@ bool tools_installed(const language& lang, std::string& why)
     return true;
 }
 
-bool compile(const language& lang, const std::string& source, const sandbox& like,
+bool compile(const language& lang, const std::string& source, sandbox& like, bool beside,
              const limits& lim, const run_setup& setup, const std::string& base, compiled& result,
              std::string& why)
 {
@@ -114,24 +114,36 @@ bool compile(const language& lang, const std::string& source, const sandbox& lik
         why = "cannot prepare the build folder " + build;
         return false;
     }
-    sandbox box;
-    box.iso = like.iso;
-    box.runner = like.runner;
-    box.jury = like.jury;
-    box.mask_file = like.mask_file;
-    box.base = base;
-    box.lim = lim;
-    box.setup = setup;
-    box.setup.disk = work_disk::folder;     // the build folder itself, which outlives the run
-    box.setup.scratch.clear();
-    box.setup.runs = 1;
-    box.binds = lang.binds;
     // Its temporary files go to the build folder: there is no /tmp in the sandbox.
-    box.run_prefix = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};
-    box.run_prefix.insert(box.run_prefix.end(), lang.compile.begin() + 1, lang.compile.end());
+    std::vector<std::string> command = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};
+    command.insert(command.end(), lang.compile.begin() + 1, lang.compile.end());
     run_report m;
-    bool reported = run_test(box, "build", m, why);
-    end_sandbox(box);
+    bool reported;
+    if (beside) {
+        // one sandbox start less: the build is the tests' sandbox's first run, and the
+        // compiler's files and the build folder are gone from it before any test
+        like.binds = lang.binds;
+        like.build = {true, lim, command, base};
+        reported = run_build(like, m, why);
+        like.binds.clear();
+        like.build = sandbox_build{};
+    } else {
+        sandbox box;
+        box.iso = like.iso;
+        box.runner = like.runner;
+        box.jury = like.jury;
+        box.mask_file = like.mask_file;
+        box.base = base;
+        box.lim = lim;
+        box.setup = setup;
+        box.setup.disk = work_disk::folder;     // the build folder itself, which outlives the run
+        box.setup.scratch.clear();
+        box.setup.runs = 1;
+        box.binds = lang.binds;
+        box.run_prefix = command;
+        reported = run_test(box, "build", m, why);
+        end_sandbox(box);
+    }
     if (!reported)
         return false;
     result.cpu_s = static_cast<double>(m.cpu_us) / 1e6;

@@ -1,5 +1,6 @@
 // A contestant's source file made into the program that is graded: read, checked,
-// copied into a fresh build folder and compiled there in a sandbox of its own.
+// copied into a fresh build folder and compiled there, first in the sandbox of the
+// tests or in one of its own.
 #pragma once
 #include "grader/languages.h"
 #include "grader/sandbox.h"
@@ -22,8 +23,10 @@ struct compiled {
     double cpu_s = 0, wall_s = 0;   // the compiler's and its children's, as measured
 };
 
-// Compiles source in a fresh folder under base, in a sandbox of its own (as iso
-// says) under lim, wired in as setup says (its work folder is the build folder); false, with why, when the compiler could not be run at all (a
-// fault of ours, not the contestant's).
-bool compile(const language& lang, const std::string& source, const sandbox& like, const limits& lim,
+// Compiles source in a fresh folder under base under lim, wired in as setup says
+// (its work folder is the build folder): as the first run of box, the tests'
+// sandbox (not started yet), when beside says so, else in a sandbox of its own made
+// like box. False, with why, when the compiler could not be run at all (a fault of
+// ours, not the contestant's).
+bool compile(const language& lang, const std::string& source, sandbox& box, bool beside, const limits& lim,
              const run_setup& setup, const std::string& base, compiled& result, std::string& why);

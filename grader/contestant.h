@@ -15,6 +15,7 @@ struct serving {
     run_setup setup;
     char** program = nullptr;
     int cpus = 1;           // how many CPUs a run may use at once: the grading's
+    std::string fault;      // every run's, none started: the sandbox is not fit for them
 };
 
 // The steps' arguments (child_setup::prepare_arg), and where a failed step says why.

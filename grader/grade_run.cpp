@@ -2,6 +2,8 @@
 // that grade writes on command_fd and answers each on report_fd (protocol.h):
 //
 //   grade-run --serve LIMIT-WORDS -- PROGRAM [ARGS...]
+//   grade-run --serve --build LIMIT-WORDS -- COMPILER [ARGS...] --tests LIMIT-WORDS -- PROGRAM [ARGS...]
+//                            the build's one run first, then the tests, in one sandbox
 //   grade-run --probe        exits 0: the grader asking whether a sandbox can start us
 //
 // Each test: a fresh tmpfs as the work folder, control groups for the whole process
@@ -28,7 +30,8 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: grade-run --serve LIMITS -- PROGRAM [ARGS...] | grade-run --probe\n");
+    std::fprintf(stderr, "usage: grade-run --serve [--build LIMITS -- COMPILER [ARGS...] --tests] LIMITS -- PROGRAM "
+                         "[ARGS...] | grade-run --probe\n");
     std::exit(2);
 }
 
@@ -52,21 +55,41 @@ int main(int argc, char** argv)
         return 0;
     if (argc < 3 || std::strcmp(argv[1], "--serve") != 0)
         usage();
-    serving sv;
-    int taken = parse_run_words(argc - 2, argv + 2, sv.lim, sv.setup);
-    if (taken < 0 || 2 + taken + 1 >= argc)
+    int at = 2;
+    serving build, sv;
+    if (argc > at && std::strcmp(argv[at], build_word) == 0) {
+        int taken = parse_run_words(argc - at - 1, argv + at + 1, build.lim, build.setup);
+        if (taken < 0)
+            usage();
+        at += 1 + taken + 1;
+        build.program = argv + at;
+        while (at < argc && std::strcmp(argv[at], tests_word) != 0)
+            ++at;
+        if (at >= argc || build.program == argv + at)
+            usage();
+        argv[at++] = nullptr;       // the compiler's words end here
+    }
+    int taken = parse_run_words(argc - at, argv + at, sv.lim, sv.setup);
+    if (taken < 0 || at + taken + 1 >= argc)
         usage();
     if (::fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(command_fd, F_SETFD, FD_CLOEXEC) != 0)
         usage();
     // The contestant may share our user (not root): then it must not reach our
     // descriptors or memory through /proc.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    keep_command_line(argc, argv);
+    keep_command_line(argc, argv);      // argv[argc - 1] stays as it was
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     std::signal(SIGPIPE, SIG_IGN);
-    sv.program = argv + 2 + taken + 1;
+    sv.program = argv + at + taken + 1;
     sv.cpus = cpus_a_run_may_use(sv.setup);
-    serve(sv);
+    std::string pending;
+    if (build.program != nullptr) {
+        build.cpus = cpus_a_run_may_use(build.setup);
+        if (!serve(build, pending, 1))
+            return 0;
+        sv.fault = unmount_all(build.setup.unmount);
+    }
+    serve(sv, pending, -1);
     return 0;
 }
 

@@ -253,8 +253,21 @@ void list_jury(const options& opts, const parts& found, grading_owner& own, grad
         give_up(own, "cannot make " + box.mask_file);
 }
 
+// The grading's sandbox as the tests want it: their folder, program, limits and set-up.
+void ready_sandbox(grading_owner& own, const grading_plan& plan)
+{
+    sandbox& box = own.box;
+    box.base = own.work_base;
+    box.program = plan.program;
+    box.lim = plan.lim;
+    box.setup = plan.setup;
+    box.setup.runs = static_cast<std::int64_t>(plan.test_ids.size());
+}
+
 // A source is built first; when that fails, no test runs and each gets the
-// compiler's verdict.
+// compiler's verdict. Where the tests' work folders are disks of their own (the
+// build folder then takes a plain one's place) and one sandbox serves every test,
+// the build is that sandbox's first run: one start of it less.
 void build(const options& opts, grading_owner& own, grading_plan& plan)
 {
     std::string why;
@@ -273,8 +286,19 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     compile_lim.pids = compile_pids;
     if (!sandbox_confirmed(own.box, why))
         give_up(own, why);
+    own.box.name = lang.program;
+    for (const std::string& word : lang.run_prefix)
+        own.box.run_prefix.push_back("/usr/bin/" + word);
+    bool beside = plan.setup.disk != work_disk::folder && plan.lane_cpus.empty();
+    if (beside) {
+        ready_sandbox(own, plan);
+        // the sandbox shows this very file, into which the program is copied once built
+        own.box.program = {own.work_base + "/" + lang.program};
+        if (!write_whole(own.box.program[0], "", 0755))
+            give_up(own, "cannot make " + own.box.program[0]);
+    }
     compiled c;
-    bool ran = compile(lang, plan.source, own.box, compile_lim, plan.setup, own.build_base, c, why);
+    bool ran = compile(lang, plan.source, own.box, beside, compile_lim, plan.setup, own.build_base, c, why);
     stop_if_asked(own);
     if (!ran)
         give_up(own, why, 1);
@@ -284,9 +308,6 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     if (!c.ok)
         plan.not_run = c.summary;
     plan.program = {c.program};
-    own.box.name = lang.program;
-    for (const std::string& word : lang.run_prefix)
-        own.box.run_prefix.push_back("/usr/bin/" + word);
 }
 
 // The contestant's user may not reach the program where it lies: it runs a copy of ours.
@@ -309,11 +330,7 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
     grading g = {plan.checker, plan.tests, plan.out_dir, run_limits{plan.lim, plan.setup.groups}};
     g.stopped = stop_asked;
     sandbox& box = own.box;
-    box.base = own.work_base;
-    box.program = plan.program;
-    box.lim = plan.lim;
-    box.setup = plan.setup;
-    box.setup.runs = static_cast<std::int64_t>(plan.test_ids.size());
+    ready_sandbox(own, plan);
     // grade-run starts while the probe of bwrap (if it still runs) ends beside it;
     // should it not start, the first test says why (lanes of tests start their own)
     std::string why, not_started;

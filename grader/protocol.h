@@ -2,6 +2,10 @@
 //
 // grade starts grade-run with the limits and its set-up as words (run_words), then (serving) names one test per
 // line on command_fd:  "run DIR KEY\n"
+// A build may come first in the same sandbox, under limits and words of its own:
+//   grade-run --serve --build LIMIT-WORDS -- COMPILER [ARGS...] --tests LIMIT-WORDS -- PROGRAM [ARGS...]
+// Its one run is served before every test, and what it alone was shown is unmounted
+// before any test's world is made.
 // and grade-run answers each on report_fd with one line that carries the same key:
 //   "report KEY status S cpu_us C wall_us W mem_kib M oom O cpu_over P wall_over Q
 //    exec_errno E fault REASON\n"
@@ -53,6 +57,9 @@ struct run_setup {
     // At most this many runs are asked for (0: not known): none is made ready beyond
     // them. One asked for all the same is served, its place made when it comes.
     std::int64_t runs = 0;
+    // Mount points that are gone once these runs are: what a build was shown (its
+    // folder, the compiler's files) and no test may see.
+    std::vector<std::string> unmount;
 };
 
 // What grade-run measured of one test's whole process tree.
@@ -92,6 +99,8 @@ inline std::vector<std::string> run_words(const limits& l, const run_setup& s)
         w.push_back("cpuset_group=" + s.cpuset_group);
     if (s.runs > 0)
         w.push_back(num("runs", s.runs));
+    for (const std::string& path : s.unmount)
+        w.push_back("unmount=" + path);
     return w;
 }
 
@@ -128,10 +137,15 @@ inline int parse_run_words(int argc, char** argv, limits& l, run_setup& s)
         else if (key == "cpus") s.cpus = v;
         else if (key == "cpuset_group") s.cpuset_group = v;
         else if (key == "runs" && n >= 0) s.runs = n;
+        else if (key == "unmount") s.unmount.push_back(v);
         else return -1;
     }
     return -1;
 }
+
+// The words that start a build's part of grade-run's command line, and the tests'.
+inline const char* const build_word = "--build";
+inline const char* const tests_word = "--tests";
 
 inline std::string command_line(const std::string& dir, const std::string& key)
 {

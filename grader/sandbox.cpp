@@ -42,6 +42,11 @@ std::string inside_work(const run_setup& setup)
     return setup.disk != work_disk::folder ? inside_supervisor + "/work" : "/grade/work";
 }
 
+// A build's folder, where a run's work folder is when it is a plain folder: a build
+// beside the tests has their work folders on a disk of their own (grade's caller
+// sees to it).
+const std::string inside_build = "/grade/work";
+
 // What the sandbox shows of the host, read-only: /usr, bound, and the folders beside
 // it, each bound too unless it is a link into /usr on the host (a merged /usr). Such
 // a link is made the same inside, which costs bwrap no mount, nor each test's world
@@ -176,6 +181,8 @@ std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std
         words.insert(words.end(), {"--ro-bind", program, inside_program});
     // grade-run's alone: no test's world shows it (test_world.h)
     words.insert(words.end(), {"--bind", box.base, inside_work(wired)});
+    if (box.build.wanted)
+        words.insert(words.end(), {"--bind", box.build.base, inside_build});
     words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
     if (wired.disk != work_disk::folder)
         wired.scratch = inside_scratch;
@@ -246,6 +253,23 @@ bool start_sandbox(sandbox& box, std::string& why)
     if (box.iso == isolation::bubblewrap)
         words = sandbox_words(box, wired, program, runner);
     words.insert(words.end(), {runner, "--serve"});
+    if (box.build.wanted) {
+        // its one run in its folder, wired in as the tests are
+        run_setup built = wired;
+        built.disk = work_disk::folder;
+        built.scratch.clear();
+        built.runs = 1;
+        if (box.iso == isolation::bubblewrap) {
+            built.unmount = {inside_build};
+            built.unmount.insert(built.unmount.end(), box.binds.begin(), box.binds.end());
+        }
+        words.push_back(build_word);
+        for (const std::string& w : run_words(box.build.lim, built))
+            words.push_back(w);
+        words.push_back("--");
+        words.insert(words.end(), box.build.command.begin(), box.build.command.end());
+        words.push_back(tests_word);
+    }
     for (const std::string& w : run_words(box.lim, wired))
         words.push_back(w);
     words.push_back("--");
@@ -430,10 +454,13 @@ bool open_sandbox(sandbox& box, std::string& why)
     return box.pid > 0 || start_sandbox(box, why);
 }
 
-bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why)
+namespace {
+
+// One run in dir as grade-run sees it, under lim.
+bool run_in(sandbox& box, const std::string& dir, const limits& lim, run_report& r, std::string& why)
 {
     // grade-run keeps the limits itself; this is only a backstop should it hang.
-    long long backstop_ms = box.lim.wall_ms + 10000;
+    long long backstop_ms = lim.wall_ms + 10000;
     if (box.pid <= 0 && !start_sandbox(box, why))
         return false;
     std::string key = new_key();
@@ -441,7 +468,6 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
         why = "no random key for the test";
         return false;
     }
-    std::string dir = (box.iso == isolation::bubblewrap ? inside_work(box.setup) : box.base) + "/" + name;
     std::string command = command_line(dir, key), line;
     bool sent = ::write(box.commands, command.data(), command.size()) == static_cast<ssize_t>(command.size());
     std::string out, err, stream_key, stream;
@@ -468,4 +494,18 @@ bool run_test(sandbox& box, const std::string& name, run_report& r, std::string&
     if (box.warm > 0 && ::waitpid(box.warm, nullptr, WNOHANG) == box.warm)
         box.warm = -1;
     return true;
+}
+
+} // namespace
+
+bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why)
+{
+    std::string dir = (box.iso == isolation::bubblewrap ? inside_work(box.setup) : box.base) + "/" + name;
+    return run_in(box, dir, box.lim, r, why);
+}
+
+bool run_build(sandbox& box, run_report& r, std::string& why)
+{
+    std::string dir = (box.iso == isolation::bubblewrap ? inside_build : box.build.base) + "/build";
+    return run_in(box, dir, box.build.lim, r, why);
 }

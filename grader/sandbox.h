@@ -10,6 +10,18 @@
 
 enum class isolation { bubblewrap, none };
 
+// A build that runs first in a sandbox of the tests, before any of them: the
+// compiler's limits and command (from /usr), and the folder that holds its build
+// folder, which it alone sees, writable, where a run's work folder is. The build
+// alone is shown the sandbox's binds, and what it was shown is unmounted before
+// any test's world is made.
+struct sandbox_build {
+    bool wanted = false;
+    limits lim{};
+    std::vector<std::string> command;
+    std::string base;
+};
+
 struct sandbox {
     isolation iso = isolation::none;
     std::string runner;                 // grade-run
@@ -18,6 +30,7 @@ struct sandbox {
     std::string name = "program";       // the submission's file name inside the sandbox
     std::vector<std::string> run_prefix;    // words before it (an interpreter, or the compiler's command), from /usr
     std::vector<std::string> binds;     // host files shown read-only at the same path (a compiler's)
+    sandbox_build build;                // a build first, where wanted
     std::vector<std::string> jury;      // paths the sandbox must not show (jury.h): masked, and checked
     std::string mask_file;              // an empty file of mode 000 that masks a file
     limits lim{};
@@ -53,6 +66,11 @@ bool open_sandbox(sandbox& box, std::string& why);
 // Runs the program in base/name, a folder the caller has made; reported is false
 // (and why set) when grade-run sent no report that belongs to this test.
 bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why);
+
+// Runs the build (box.build) in the folder "build" of its base, starting the
+// sandbox if it has not started; the same as run_test otherwise. The sandbox then
+// serves the tests, without the build's folder or binds.
+bool run_build(sandbox& box, run_report& r, std::string& why);
 
 // Makes the grader the reaper of every orphan below it.
 void become_subreaper();

@@ -1,10 +1,12 @@
 #include "grader/serve.h"
 
+#include "grader/files.h"
 #include "grader/supervise.h"
 #include "grader/test_place.h"
 
 #include <cerrno>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -69,30 +71,42 @@ run_report run_test(const serving& sv, int number, test_place& place, test_place
 
 } // namespace
 
-void serve(const serving& sv)
+std::string unmount_all(const std::vector<std::string>& paths)
 {
-    std::string pending, line;
+    for (const std::string& path : paths)
+        if (::umount2(path.c_str(), MNT_DETACH) != 0 && errno != EINVAL && errno != ENOENT)
+            return system_error("the build's " + path + " stays in sight of the tests: umount");
+    return "";
+}
+
+bool serve(const serving& sv, std::string& pending, int most)
+{
+    std::string line;
     net_maker nets;
     // one run alone makes its own namespace: none could be ready for the first
     if (sv.setup.own_sandbox && sv.setup.runs != 1)
         start_net_maker(nets, sv.setup.runs);
     test_place place, next;
     make_place(sv, 0, place, nets);
-    for (int number = 0; next_command(pending, line); ++number) {
+    bool more_commands = true;
+    for (int number = 0; number != most && (more_commands = next_command(pending, line)); ++number) {
         std::string dir, key;
         run_report r;
         if (!place.prepared)
             make_place(sv, number, place, nets);     // a run beyond those said
-
-        if (!parse_command(line, dir, key))
+        if (!parse_command(line, dir, key)) {
             r.fault = "bad command: " + line;
-        else
+        } else if (!sv.fault.empty()) {
+            r.key = key;
+            r.fault = sv.fault;
+        } else {
             r = run_test(sv, number, place, next, nets, dir, key);
+        }
         std::string shown_key = r.key.empty() ? "-" : r.key;
         std::string report = stream_header(shown_key, "stdout", r.out.size()) + r.out +
                              stream_header(shown_key, "stderr", r.err.size()) + r.err + report_line(r);
         if (!write_all(report_fd, report))
-            return;
+            return false;
         // In a world of its own the next test's place is made first, as its command
         // waits for it, and then the old one cleared; otherwise its disk takes the
         // old one's mount point. A place that could not be cleared is the next test's
@@ -112,4 +126,5 @@ void serve(const serving& sv)
     std::string ignored;
     clear_place(sv, place, ignored);
     clear_place(sv, next, ignored);
+    return more_commands;
 }

@@ -3,5 +3,9 @@
 #pragma once
 #include "grader/contestant.h"
 
-// Serves tests until grade closes command_fd (or report_fd fails).
-void serve(const serving& sv);
+// Serves most runs (-1: until grade closes command_fd); false once grade has closed
+// it or report_fd fails. pending holds what was read of the next command.
+bool serve(const serving& sv, std::string& pending, int most);
+
+// Unmounts each of paths (one that is no mount point is fine); "" or why one stays.
+std::string unmount_all(const std::vector<std::string>& paths);

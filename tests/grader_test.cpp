@@ -560,6 +560,8 @@ const source_case source_cases[] = {
     {"include_ok.c", "gcc", "gcc", 0, "compilation error", "false", "duodigit.ok",
      read_file(tests + "/0/duodigit.ok"), true},
     {"stderr_crash.cpp", "g++", "g++", 0, "run-time error", "true", "about to fail on purpose", ""},
+    // the build's folder is gone from the tests' sandbox, which ran the build first
+    {"build_peek.c", "gcc", "gcc", 100, "accepted", "true", "", "", true},
 };
 
 class GradeSource : public ::testing::TestWithParam<source_case> {};
@@ -576,6 +578,8 @@ TEST_P(GradeSource, TotalVerdictsAndMessages)
     ASSERT_FALSE(text.empty()) << c.file;
     if (std::string(c.file) == "include_ok.c")
         text.replace(text.find("TESTSET/"), 7, tests);
+    if (std::string(c.file) == "build_peek.c")
+        text += read_file(sources + "/right.c");
     ASSERT_TRUE(write_file(dir / c.file, text));
     graded g = grade_json(dir, {dir / c.file});
     EXPECT_EQ(g.run.code, 0) << g.run.err;

@@ -114,16 +114,17 @@ bool compile(const language& lang, const std::string& source, sandbox& like, boo
         why = "cannot prepare the build folder " + build;
         return false;
     }
-    // Its temporary files go to the build folder: there is no /tmp in the sandbox.
-    std::vector<std::string> command = {"/usr/bin/env", "TMPDIR=.", "/usr/bin/" + lang.compile.front()};
+    std::vector<std::string> command = {"/usr/bin/" + lang.compile.front()};
     command.insert(command.end(), lang.compile.begin() + 1, lang.compile.end());
+    // Its temporary files go to the build folder: there is no /tmp in the sandbox.
+    const std::string tmpdir = ".";
     run_report m;
     bool reported;
     if (beside) {
         // one sandbox start less: the build is the tests' sandbox's first run, and the
         // compiler's files and the build folder are gone from it before any test
         like.binds = lang.binds;
-        like.build = {true, lim, command, base};
+        like.build = {true, lim, command, base, tmpdir};
         reported = run_build(like, m, why);
         like.binds.clear();
         like.build = sandbox_build{};
@@ -139,6 +140,7 @@ bool compile(const language& lang, const std::string& source, sandbox& like, boo
         box.setup.disk = work_disk::folder;     // the build folder itself, which outlives the run
         box.setup.scratch.clear();
         box.setup.runs = 1;
+        box.setup.tmpdir = tmpdir;
         box.binds = lang.binds;
         box.run_prefix = command;
         reported = run_test(box, "build", m, why);

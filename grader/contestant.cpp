@@ -121,8 +121,19 @@ const char* limit_contestant(child_plan* plan)
 
 } // namespace
 
-static char contestant_path[] = "PATH=/usr/bin:/bin", contestant_lang[] = "LANG=C.UTF-8";
-char* contestant_env[] = {contestant_path, contestant_lang, nullptr};
+char** run_env(const run_setup& setup)
+{
+    static char path[] = "PATH=/usr/bin:/bin", lang[] = "LANG=C.UTF-8";
+    static char* plain[] = {path, lang, nullptr};
+    if (setup.tmpdir.empty())
+        return plain;
+    // a build's, one in a grade-run
+    static std::string tmpdir;
+    static char* with_tmpdir[] = {path, lang, nullptr, nullptr};
+    tmpdir = "TMPDIR=" + setup.tmpdir;
+    with_tmpdir[2] = tmpdir.data();
+    return with_tmpdir;
+}
 
 // In the contestant's child: every step that fails is the sandbox's fault.
 const char* join_groups(void* arg)

@@ -16,6 +16,7 @@ struct serving {
     char** program = nullptr;
     int cpus = 1;           // how many CPUs a run may use at once: the grading's
     std::string fault;      // every run's, none started: the sandbox is not fit for them
+    char** env = nullptr;   // every run's environment (run_env)
 };
 
 // The steps' arguments (child_setup::prepare_arg), and where a failed step says why.
@@ -28,8 +29,9 @@ struct child_plan {
     char why[256];
 };
 
-// The environment every run gets.
-extern char* contestant_env[];
+// The environment of the runs of sv: PATH and LANG, and TMPDIR where the set-up
+// names one; lives as long as the program.
+char** run_env(const run_setup& setup);
 
 // child_setup::prepare of a child held before exec: it joins the test's groups only.
 const char* join_groups(void* plan);

@@ -82,9 +82,11 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     sv.program = argv + at + taken + 1;
     sv.cpus = cpus_a_run_may_use(sv.setup);
+    sv.env = run_env(sv.setup);
     std::string pending;
     if (build.program != nullptr) {
         build.cpus = cpus_a_run_may_use(build.setup);
+        build.env = run_env(build.setup);
         if (!serve(build, pending, 1))
             return 0;
         sv.fault = unmount_all(build.setup.unmount);

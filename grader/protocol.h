@@ -57,6 +57,9 @@ struct run_setup {
     // At most this many runs are asked for (0: not known): none is made ready beyond
     // them. One asked for all the same is served, its place made when it comes.
     std::int64_t runs = 0;
+    // Where its temporary files go (TMPDIR, relative to its folder): a compiler's;
+    // "": nowhere named, as for a test, whose environment holds nothing more.
+    std::string tmpdir;
     // Mount points that are gone once these runs are: what a build was shown (its
     // folder, the compiler's files) and no test may see.
     std::vector<std::string> unmount;
@@ -99,6 +102,8 @@ inline std::vector<std::string> run_words(const limits& l, const run_setup& s)
         w.push_back("cpuset_group=" + s.cpuset_group);
     if (s.runs > 0)
         w.push_back(num("runs", s.runs));
+    if (!s.tmpdir.empty())
+        w.push_back("tmpdir=" + s.tmpdir);
     for (const std::string& path : s.unmount)
         w.push_back("unmount=" + path);
     return w;
@@ -138,6 +143,7 @@ inline int parse_run_words(int argc, char** argv, limits& l, run_setup& s)
         else if (key == "cpuset_group") s.cpuset_group = v;
         else if (key == "runs" && n >= 0) s.runs = n;
         else if (key == "unmount") s.unmount.push_back(v);
+        else if (key == "tmpdir") s.tmpdir = v;
         else return -1;
     }
     return -1;

@@ -259,6 +259,7 @@ bool start_sandbox(sandbox& box, std::string& why)
         built.disk = work_disk::folder;
         built.scratch.clear();
         built.runs = 1;
+        built.tmpdir = box.build.tmpdir;
         if (box.iso == isolation::bubblewrap) {
             built.unmount = {inside_build};
             built.unmount.insert(built.unmount.end(), box.binds.begin(), box.binds.end());

@@ -20,6 +20,7 @@ struct sandbox_build {
     limits lim{};
     std::vector<std::string> command;
     std::string base;
+    std::string tmpdir;         // its TMPDIR, in its folder
 };
 
 struct sandbox {

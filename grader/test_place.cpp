@@ -42,7 +42,7 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     }
     setup.own_group = true;
     setup.dir = dir != nullptr ? dir->c_str() : nullptr;
-    setup.env = contestant_env;
+    setup.env = sv.env;
     // in a world of its own the test before cannot see it: it takes its user and
     // limits at once
     bool at_once = dir != nullptr || sv.setup.own_sandbox;

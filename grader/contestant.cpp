@@ -45,7 +45,10 @@ const char* fence_contestant(child_plan* plan)
         std::snprintf(plan->why, sizeof plan->why, "%s", bad.c_str());
         return plan->why;
     }
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !install_rules(contestant_rules(::getppid(), ::getpid()))) {
+    pid_t self = ::getpid(), parent = ::getppid();
+    bool made = !plan->sv->filter.empty() && self == world_contestant_pid && parent == world_init_pid;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        !(made ? install_filter(plan->sv->filter) : install_rules(contestant_rules(parent, self)))) {
         std::snprintf(plan->why, sizeof plan->why, "seccomp: %s", std::strerror(errno));
         return plan->why;
     }

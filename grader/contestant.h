@@ -5,9 +5,12 @@
 #pragma once
 #include "grader/groups.h"
 #include "grader/protocol.h"
+#include "grader/seccomp_filter.h"
 #include "grader/test_world.h"
 
 #include <cstdint>
+#include <linux/filter.h>
+#include <vector>
 
 // What grade said for every test: the limits, how we are wired in, and the program.
 struct serving {
@@ -17,6 +20,10 @@ struct serving {
     int cpus = 1;           // how many CPUs a run may use at once: the grading's
     std::string fault;      // every run's, none started: the sandbox is not fit for them
     char** env = nullptr;   // every run's environment (run_env)
+    // The contestant's seccomp filter made ahead for a world of its own, where the
+    // pids it names are known (world_contestant_pid and its init's): each child only
+    // installs it.
+    std::vector<sock_filter> filter;
 };
 
 // The steps' arguments (child_setup::prepare_arg), and where a failed step says why.

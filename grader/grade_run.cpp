@@ -12,6 +12,7 @@
 // thrown away.
 #include "grader/cpusets.h"
 #include "grader/protocol.h"
+#include "grader/seccomp_filter.h"
 #include "grader/serve.h"
 #include "grader/test_world.h"
 
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
     sv.program = argv + at + taken + 1;
     sv.cpus = cpus_a_run_may_use(sv.setup);
     sv.env = run_env(sv.setup);
+    if (sv.setup.own_sandbox)
+        sv.filter = build.filter = assemble_rules(contestant_rules(world_init_pid, world_contestant_pid));
     std::string pending;
     if (build.program != nullptr) {
         build.cpus = cpus_a_run_may_use(build.setup);

@@ -159,7 +159,7 @@ std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self)
     return rules;
 }
 
-bool install_rules(const std::vector<filter_rule>& rules)
+std::vector<sock_filter> assemble_rules(const std::vector<filter_rule>& rules)
 {
 #if defined(__x86_64__) || defined(__aarch64__)
     program p;
@@ -188,11 +188,23 @@ bool install_rules(const std::vector<filter_rule>& rules)
     }
     p.finish();
     if (p.code.size() > BPF_MAXINSNS)
-        return false;
-    struct sock_fprog prog = {static_cast<unsigned short>(p.code.size()), p.code.data()};
-    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+        return {};
+    return p.code;
 #else
     (void)rules;
-    return false;
+    return {};
 #endif
+}
+
+bool install_filter(const std::vector<sock_filter>& program)
+{
+    if (program.empty())
+        return false;
+    struct sock_fprog prog = {static_cast<unsigned short>(program.size()), const_cast<sock_filter*>(program.data())};
+    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+bool install_rules(const std::vector<filter_rule>& rules)
+{
+    return install_filter(assemble_rules(rules));
 }

@@ -30,5 +30,14 @@ struct filter_rule {
 // The rules for a contestant whose supervisor is supervisor and whose own pid is self.
 std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self);
 
-// Installs the rules as the calling thread's filter (no_new_privs set already).
+// The rules assembled into a BPF program; empty where it cannot be (too long, or
+// an architecture without a table of its calls here).
+struct sock_filter;
+std::vector<sock_filter> assemble_rules(const std::vector<filter_rule>& rules);
+
+// Installs an assembled program as the calling thread's filter (no_new_privs set
+// already); only a system call, so that a child may install one made before it.
+bool install_filter(const std::vector<sock_filter>& program);
+
+// Both at once.
 bool install_rules(const std::vector<filter_rule>& rules);

@@ -18,6 +18,9 @@ constexpr unsigned long test_namespaces = 0x00020000 /* CLONE_NEWNS */ | 0x04000
                                           0x08000000 /* CLONE_NEWIPC */ | 0x20000000 /* CLONE_NEWPID */ |
                                           0x40000000 /* CLONE_NEWNET */;
 
+// The pids of the init and of the contestant in their world: the first two of it.
+constexpr pid_t world_init_pid = 1, world_contestant_pid = 2;
+
 // The descriptors the init gets, and the contestant never keeps.
 constexpr int world_status_fd = 3, world_disk_fd = 4, world_net_fd = 5;
 

@@ -4,11 +4,16 @@
 # right Python, 10 % C++ right on half the tests, 5 % compilation errors, 5 %
 # endless loops), graded at grade's default jobs unless GRADE_OPTIONS say
 # otherwise. Prints the wall time, contestants per minute, the efficiency against
-# the lower bound (compile CPU + test CPU) / jobs and against all CPUs, the idle
-# share of the tail (when only the last gradings still run), and whether every
-# total is the one its source earns.
+# the lower bound (compile CPU + test CPU) / jobs and against all CPUs, the tail
+# (from the last grading's start, when the queue is empty, to the last end) and
+# the slot time idle in it and in the whole run, and whether every total is the
+# one its source earns. A grading holds its own CPU from its start to its end (its
+# result.json's "started" and "ended") and, where it ran on CPUs lent to it, the
+# wall time of its compile and tests beyond that span, spread over it: a lent CPU
+# running a test is busy, an idle one is not.
 # Goals: efficiency >= 0.95 against the jobs at 1000 contestants, >= 0.9 at 100;
 # >= 0.85 against all CPUs from 300 on; every total right.
+# SPANS=FILE writes each grading's name, start, end and work wall time there.
 # FLOOR=1 also runs the same compiler commands and programs without any sandbox,
 # as many at once as the jobs, for the floor a grader cannot beat. SERIAL=1 also
 # grades the contest one at a time and compares each test's mean CPU time, goal
@@ -22,7 +27,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2086 # GRADE_OPTIONS are words
 python3 - "$grade" "$sources" "$count" "$work" "${FLOOR:-0}" "${SERIAL:-0}" ${GRADE_OPTIONS:-} <<'PY'
-import concurrent.futures, json, os, resource, shutil, subprocess, sys, time
+import concurrent.futures, datetime, json, os, resource, shutil, subprocess, sys, time
 
 grade, sources, count, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 floor, serial = sys.argv[5] == "1", sys.argv[6] == "1"
@@ -72,21 +77,32 @@ for i in range(count):
 def run_grade(more=()):
     out = os.path.join(work, "out")
     shutil.rmtree(out, ignore_errors=True)
-    start = time.monotonic()
+    start, epoch = time.monotonic(), time.time()
     with open(f"{work}/contest.json", "w+") as said:
         p = subprocess.Popen([grade, "--contest", contest, "--out", out, "--json", *options, *more],
                              stdout=said, stderr=subprocess.PIPE, text=True)
-        finished = []     # when each contestant's line came, in seconds from the start
-        for line in p.stderr:
-            if line.startswith("c") and ": " in line:
-                finished.append(time.monotonic() - start)
+        p.stderr.read()
         p.wait()
         said.seek(0)
         doc = json.load(said)
-    return time.monotonic() - start, doc, finished, p.returncode
+    wall = time.monotonic() - start
+    spans = []        # each grading: started, ended (in seconds from our start), the wall time of its work
+    for c in doc["contestants"]:
+        try:
+            with open(f'{out}/{c["name"]}/result.json') as f:
+                r = json.load(f)
+        except (OSError, ValueError):
+            continue
+        if not r.get("started") or not r.get("ended"):
+            continue
+        at = [datetime.datetime.strptime(r[k], "%Y-%m-%dT%H:%M:%S.%fZ").replace(
+                  tzinfo=datetime.timezone.utc).timestamp() - epoch for k in ("started", "ended")]
+        worked = (r.get("compile") or {}).get("wall_s", 0) + sum(t.get("wall_s", 0) for t in r.get("tests", []))
+        spans.append((at[0], at[1], worked, c["name"]))
+    return wall, doc, spans, p.returncode
 
 load_before = os.getloadavg()
-wall, doc, finished, code = run_grade()
+wall, doc, spans, code = run_grade()
 load_after = os.getloadavg()
 
 cpus = os.cpu_count()
@@ -156,13 +172,26 @@ if floor or not compile_known:
 compile_total = sum(compile_cpu.values())
 work_cpu = compile_total + test_cpu
 
-# The tail: from the finish that leaves a slot with nothing to take to the end.
-finished.sort()
-tail_idle = tail = 0.0
-if len(finished) >= jobs and count > jobs:
-    t0 = finished[count - jobs] if count - jobs < len(finished) else finished[-1]
-    tail = wall - t0
-    tail_idle = jobs * tail - sum(f - t0 for f in finished[count - jobs:])
+# The slot time held by gradings within [a, b]: each its own CPU over its span, and
+# its work beyond the span (on lent CPUs) spread evenly over it.
+def held(a, b):
+    total = 0.0
+    for s0, e0, worked, _ in spans:
+        overlap = max(0.0, min(b, e0) - max(a, s0))
+        if e0 > s0:
+            total += overlap * max(1.0, worked / (e0 - s0))
+    return total
+tail = tail_idle = idle = 0.0
+if spans:
+    queue_empty, last_end = max(s[0] for s in spans), max(s[1] for s in spans)
+    if os.environ.get("SPANS"):
+        with open(os.environ["SPANS"], "w") as f:
+            for s0, e0, worked, name in sorted(spans):
+                f.write(f"{name} {s0:.2f} {e0:.2f} {worked:.2f}\n")
+    tail = last_end - queue_empty
+    tail_idle = max(0.0, jobs * tail - held(queue_empty, last_end))
+    idle = max(0.0, jobs * last_end - held(0.0, last_end))
+    after = wall - last_end
 
 print(f"contest: {count} contestants, {jobs} jobs on {cpus} CPUs, load {load_before[0]:.1f} before and "
       f"{load_after[0]:.1f} after (1-minute), exit code {code}")
@@ -171,7 +200,8 @@ print(f"contest: compile CPU {compile_total:.1f} s, test CPU {test_cpu:.1f} s; l
       f"{work_cpu / jobs:.1f} s at {jobs} jobs")
 print(f"contest: efficiency {work_cpu / (jobs * wall):.2f} against the jobs, "
       f"{work_cpu / (cpus * wall):.2f} against all {cpus} CPUs")
-print(f"contest: tail {tail:.1f} s, idle {tail_idle / (jobs * wall) * 100:.1f} % of all slot time")
+print(f"contest: tail {tail:.1f} s, {tail_idle / (jobs * wall) * 100:.1f} % of all slot time idle in it, "
+      f"{idle / (jobs * wall) * 100:.1f} % in all the gradings' time; {after if spans else 0:.1f} s after the last")
 if floor_wall is not None:
     print(f"contest: floor without a sandbox, {jobs} at once: {floor_wall:.1f} s "
           f"(grade takes {wall / floor_wall:.2f} times it)")

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,8 @@ void reap_finished(contest& c)
         job j = *it;
         c.running.erase(it);
         c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
+        c.held_s += std::chrono::duration<double>(clock_type::now() - j.started).count() + lent_seconds(j.lend);
+        ++c.gradings_ended;
         if (j.cpu_lock >= 0)
             ::close(j.cpu_lock);
         close_lending(j.lend);
@@ -112,25 +115,76 @@ void reap_finished(contest& c)
     }
 }
 
-// With no contestant waiting, the jobs' idle CPUs go to the running gradings whose
-// tests wait to start, which run them there too (lending.h): one at a time to the
-// one with the most such tests for each CPU it holds, so that all end together.
+// Before the queue is empty, lending pays only for a grading's serial work longer
+// than this: a lane costs a sandbox start, and the CPU a contestant's start.
+constexpr double lend_worth_s = 0.5;
+
+// How long grading j's waiting tests take on the CPUs it holds: in rounds, each
+// its mean test so far, or guess_s while none of them has ended.
+double serial_left_s(const job& j, double guess_s)
+{
+    double held = 1.0 + static_cast<double>(j.lend.lent.size());
+    return std::ceil(j.lend.waiting / held) * (j.lend.test_s > 0 ? j.lend.test_s : guess_s);
+}
+
+// How long from now the jobs take, all busy, for the work left: the contestants
+// waiting, each the CPU time a grading has held on average, and the running
+// gradings' waiting tests. Unknown (infinite) until a grading has ended.
+double horizon_s(const contest& c)
+{
+    if (c.gradings_ended == 0)
+        return HUGE_VAL;
+    double each = c.held_s / c.gradings_ended, work = each * static_cast<double>(c.pending.size());
+    for (const job& j : c.running)
+        work += j.lend.test_s > 0 ? j.lend.waiting * j.lend.test_s
+                                  : std::max(0.0, each - std::chrono::duration<double>(clock_type::now() - j.started).count());
+    return work / static_cast<double>(c.slot_busy.size());
+}
+
+// The jobs' idle CPUs go to the running gradings whose tests wait to start, which
+// run them there too (lending.h), one CPU at a time to the one whose waiting
+// tests would take longest, so that all end together. Once no contestant waits,
+// to any of them; before, only to one that would outlast the queue, and never to
+// so many that the gradings holding lent CPUs hold more than half of the jobs: the
+// other half keep taking contestants, and each lent CPU comes back once its
+// grading has no test left to start.
 void lend_idle_cpus(contest& c)
 {
     for (job& j : c.running)
         take_back(j.lend);
-    if (c.stop_signal != 0 || !c.pending.empty())
+    if (c.stop_signal != 0)
         return;
+    bool queue = !c.pending.empty();
+    double horizon = queue ? horizon_s(c) : 0;
+    std::size_t jobs = c.slot_busy.size();
     for (;;) {
-        std::size_t held = c.running.size();
-        job* neediest = nullptr;
-        auto need = [](const job& j) { return j.lend.waiting / (1.0 + static_cast<double>(j.lend.lent.size())); };
-        for (job& j : c.running) {
+        std::size_t held = c.running.size(), held_by_borrowers = 0;
+        double guess_s = 0;      // for a grading none of whose tests has ended: the slowest mean seen
+        for (const job& j : c.running) {
             held += j.lend.lent.size();
-            if (j.lend.socket >= 0 && j.lend.waiting > 0 && (neediest == nullptr || need(j) > need(*neediest)))
-                neediest = &j;
+            if (!j.lend.lent.empty())
+                held_by_borrowers += 1 + j.lend.lent.size();
+            guess_s = std::max(guess_s, j.lend.test_s);
         }
-        if (held >= c.slot_busy.size() || neediest == nullptr)
+        if (held >= jobs)
+            return;
+        if (guess_s == 0)
+            guess_s = 1;         // none said: by the tests waiting alone
+        job* neediest = nullptr;
+        double most = 0;
+        for (job& j : c.running) {
+            if (j.lend.socket < 0 || j.lend.waiting <= 0)
+                continue;
+            double left = serial_left_s(j, guess_s);
+            std::size_t borrowers_after = held_by_borrowers + (j.lend.lent.empty() ? 2 : 1);
+            if (queue && (j.lend.test_s <= 0 || left <= std::max(horizon, lend_worth_s) || 2 * borrowers_after > jobs))
+                continue;
+            if (neediest == nullptr || left > most) {
+                neediest = &j;
+                most = left;
+            }
+        }
+        if (neediest == nullptr)
             return;
         int lock = -1;
         int cpu = claim_cpu(c.cpus, cpus_in_use(c), 0, lock);
@@ -303,7 +357,7 @@ void plan_jobs(contest& c)
     // Signals are taken in the loop below, not in a handler: between two looks
     // nothing is lost and no grading is started after a Ctrl-C.
     sigemptyset(&c.wanted);
-    // SIGIO: a grading gave back a CPU lent to it
+    // SIGIO: a grading said what it needs, or gave back a CPU lent to it
     for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGIO})
         sigaddset(&c.wanted, sig);
     ::sigprocmask(SIG_BLOCK, &c.wanted, nullptr);
@@ -394,13 +448,15 @@ void tell_decided(contest& c)
         tell(c, i, from_before);
 }
 
-// Runs the queue: gradings started while slots are free, their ends taken as they come.
+// Runs the queue: gradings started while slots and CPUs are free (a CPU may be
+// lent), their ends taken as they come.
 void grade_all(contest& c)
 {
     std::reverse(c.pending.begin(), c.pending.end());       // taken from the back, in name order
     while (!c.pending.empty() || !c.running.empty()) {
         while (c.stop_signal == 0 && !c.pending.empty() &&
-               std::find(c.slot_busy.begin(), c.slot_busy.end(), false) != c.slot_busy.end()) {
+               std::find(c.slot_busy.begin(), c.slot_busy.end(), false) != c.slot_busy.end() &&
+               cpus_in_use(c).size() < c.slot_busy.size()) {
             std::size_t who = c.pending.back();
             c.pending.pop_back();
             std::string why;

@@ -1,12 +1,18 @@
 #include "grader/contest_lending.h"
 
-#include "grader/lending.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+} // namespace
 
 bool open_lending(lending& l, int& theirs)
 {
@@ -28,22 +34,26 @@ void take_back(lending& l)
 {
     if (l.socket < 0)
         return;
-    char block[256];
-    ssize_t got;
-    while ((got = ::read(l.socket, block, sizeof block)) > 0)
-        l.pending.append(block, static_cast<std::size_t>(got));
-    for (std::size_t eol; (eol = l.pending.find('\n')) != std::string::npos;) {
-        std::string word;
-        int n = -1;
-        if (parse_lend_line(l.pending.substr(0, eol), word, n) && word == "wants")
-            l.waiting = n;
-        auto it = std::find_if(l.lent.begin(), l.lent.end(), [&](const lent_cpu& c) { return c.cpu == n; });
-        if (word == "back" && it != l.lent.end()) {
+    bool closed = false;
+    for (const std::string& line : read_lend_lines(l.socket, l.said, closed)) {
+        lend_message m;
+        if (!parse_lend_line(line, m))
+            continue;
+        if (m.word == lend_word::wants) {
+            l.waiting = static_cast<int>(m.n);
+            l.test_s = static_cast<double>(m.ms) / 1000;
+            continue;
+        }
+        auto it = std::find_if(l.lent.begin(), l.lent.end(), [&](const lent_cpu& c) { return c.cpu == m.n; });
+        if (m.word == lend_word::back && it != l.lent.end()) {
+            l.lent_s += seconds_since(it->since);
             ::close(it->lock);
             l.lent.erase(it);
         }
-        l.pending.erase(0, eol + 1);
     }
+    // a grading that has gone wants nothing more; what it held comes back as it is reaped
+    if (closed)
+        l.waiting = 0;
 }
 
 bool lend_cpu(lending& l, int cpu, int lock)
@@ -54,9 +64,17 @@ bool lend_cpu(lending& l, int cpu, int lock)
         l.waiting = 0;
         return false;
     }
-    l.lent.push_back({cpu, lock});
+    l.lent.push_back({cpu, lock, std::chrono::steady_clock::now()});
     --l.waiting;       // until it says again: a lane there takes one of them
     return true;
+}
+
+double lent_seconds(const lending& l)
+{
+    double s = l.lent_s;
+    for (const lent_cpu& c : l.lent)
+        s += seconds_since(c.since);
+    return s;
 }
 
 void close_lending(lending& l)

@@ -1,19 +1,25 @@
 // A contest's side of lending CPUs (lending.h): a socket to each running grading,
 // and the CPUs lent to it, held meanwhile as the contest holds its gradings' own.
 #pragma once
-#include <string>
+#include "grader/lending.h"
+
+#include <chrono>
+#include <cstddef>
 #include <vector>
 
 struct lent_cpu {
     int cpu;
     int lock;                        // claim_cpu's, held while lent
+    std::chrono::steady_clock::time_point since;
 };
 
 struct lending {
     int socket = -1;                 // ours; -1: the grading hears of none
     std::vector<lent_cpu> lent;
     int waiting = 0;                 // its tests not started yet, as it last said, less the CPUs lent since
-    std::string pending;             // what it said, read in part
+    double test_s = 0;               // its tests' mean so far, as it last said; 0: none ended yet
+    double lent_s = 0;               // how long the CPUs given back were lent
+    lend_reader said;                // what it said, read in part
 };
 
 // A socket pair for a grading about to start: ours into l, the grading's end into
@@ -21,12 +27,17 @@ struct lending {
 // What the grading says raises SIGIO in the contest, which its loop waits for.
 bool open_lending(lending& l, int& theirs);
 
-// What the grading said: the CPUs it gave back let go, how many tests wait.
+// What the grading said: the CPUs it gave back let go, how many tests wait and
+// how long its tests take. A line that is not one of ours, or a CPU that is not
+// lent to it, changes nothing.
 void take_back(lending& l);
 
 // Lends cpu, held through lock, to the grading; false (the lock let go) when it
 // cannot hear it any more.
 bool lend_cpu(lending& l, int cpu, int lock);
+
+// How long the CPUs lent to it were held, those it still holds until now.
+double lent_seconds(const lending& l);
 
 // The socket closed and every CPU lent let go: the grading has ended.
 void close_lending(lending& l);

@@ -32,7 +32,7 @@ struct job {
     int slot = 0;
     int cpu = 0;
     int cpu_lock = -1;            // held while the grading runs
-    lending lend;                 // and the CPUs lent to it once no contestant waits
+    lending lend;                 // and the CPUs lent to it
     clock_type::time_point started;
     std::string out, captured;    // the grade's results folder, and its captured output's stem
     std::string source_digest;    // of the source as it was when its grading started
@@ -54,6 +54,8 @@ struct contest {
     std::set<std::string> warned;             // the gradings' warnings, each said once
     int done = 0, compile_errors = 0, graded_now = 0;
     double graded_seconds = 0;
+    double held_s = 0;                        // the CPU time the ended gradings held, their own CPU and lent ones
+    int gradings_ended = 0;
     bool tty = false;
     int stop_signal = 0;
     clock_type::time_point stop_asked;

@@ -1,43 +1,52 @@
 // What a contest and one of its gradings say about CPUs lent (both build from this
-// file). With no contestant waiting, the contest lends an idle CPU to a running
-// grading that has tests not started yet, which runs them there too; the grading
-// gives it back once it has no test left to start there, and all of them by ending.
+// file). The contest lends a CPU to a running grading that has tests not started
+// yet, which runs them there too: once no contestant waits, and before that to a
+// grading whose waiting tests would outlast the queue (contest.cpp). The grading
+// gives a CPU back once it has no test left to start there, and all of them by ending.
 //
 // On one socket that the grading inherits as lend_fd, where lend_variable says so:
-//   grading to contest:  "wants K\n"   K of its tests are not started yet (said as K changes)
-//   contest to grading:  "cpu N\n"     CPU N is the grading's until given back
-//   grading to contest:  "back N\n"    CPU N is the contest's again
+//   grading to contest:  "wants K MS\n"  K of its tests are not started yet; its tests
+//                                        ended so far took MS ms each on average (0:
+//                                        none ended yet); said as either changes
+//   contest to grading:  "cpu N\n"       CPU N is the grading's until given back
+//   grading to contest:  "back N\n"      CPU N is the contest's again
+// Each side reads the other as outside input: a line that is not one of these, in
+// bounds, is dropped whole, and no line is kept longer than lend_line_max.
 #pragma once
-#include <cstdio>
-#include <sched.h>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int lend_fd = 3;
 inline const char* const lend_variable = "DUODIGIT_GRADE_LEND_FD";
 
-inline std::string lend_line(int cpu)
-{
-    return "cpu " + std::to_string(cpu) + "\n";
-}
+constexpr std::size_t lend_line_max = 64;              // longer than any line of ours
+constexpr std::int64_t most_waiting_tests = 1000000;   // more than a test set holds
+constexpr std::int64_t longest_test_ms = 86400000;     // a day: more than any wall limit
 
-inline std::string give_back_line(int cpu)
-{
-    return "back " + std::to_string(cpu) + "\n";
-}
+enum class lend_word { cpu, back, wants };
 
-inline std::string wants_line(std::size_t tests)
-{
-    return "wants " + std::to_string(tests) + "\n";
-}
+struct lend_message {
+    lend_word word = lend_word::cpu;
+    std::int64_t n = 0;          // the CPU, or the tests waiting
+    std::int64_t ms = 0;         // wants: the mean test so far
+};
 
-// "WORD N" (without its line end) into word and n; false unless it is one of ours.
-inline bool parse_lend_line(const std::string& line, std::string& word, int& n)
-{
-    char got[8] = {};
-    int used = 0;
-    if (std::sscanf(line.c_str(), "%7s %d%n", got, &n, &used) != 2 || static_cast<std::size_t>(used) != line.size() ||
-        n < 0)
-        return false;
-    word = got;
-    return word == "wants" || ((word == "cpu" || word == "back") && n < CPU_SETSIZE);
-}
+std::string lend_line(int cpu);
+std::string give_back_line(int cpu);
+std::string wants_line(std::size_t tests, std::int64_t mean_ms);
+
+// One line without its end into m; false unless it is one of ours, in bounds.
+bool parse_lend_line(const std::string& line, lend_message& m);
+
+// What one side has read of the other, a line at a time.
+struct lend_reader {
+    std::string pending;         // a line read in part
+    bool overlong = false;       // dropping the rest of a line longer than lend_line_max
+};
+
+// What came on fd (non-blocking) since the last call, at most a few blocks of it
+// (a side that floods the socket cannot hold the other here), as whole lines;
+// closed is set once the other side has gone.
+std::vector<std::string> read_lend_lines(int fd, lend_reader& r, bool& closed);

@@ -6,7 +6,7 @@
 #include "grader/user_slot.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -41,14 +41,17 @@ struct lanes {
     std::size_t judged = 0;      // tests judged so far
     bool quit = false;
     std::vector<ran_test> ran;
+    double ran_s = 0;            // how long the tests that ended took, each from its start on its lane
+    std::size_t ran_count = 0;
     std::vector<std::uint8_t> done, set_up;
     std::vector<std::string> why;
     int wake[2] = {-1, -1};      // a byte whenever a test or a lane ends
     std::list<lane> all;         // a list: each lane's place stays while its worker runs
     int lend = -1;               // the contest's socket, while it is open
-    std::string lend_pending;    // a line from it read in part
+    lend_reader from_contest;
     sandbox like;                // what each new lane's sandbox is made from, as it was before any ran
     std::size_t told = SIZE_MAX; // the tests not started yet, as the contest last heard
+    std::int64_t told_ms = -1;   // and their mean time so far
 };
 
 void wake_up(lanes& p)
@@ -76,9 +79,12 @@ void serve_lane(lanes& p, lane& l)
         wake_up(p);     // one test fewer waits to start: the contest hears of it
         ran_test t;
         std::string why;
+        auto started = std::chrono::steady_clock::now();
         bool ok = run_test_in(*l.box, *p.g, (*p.tests)[i], t, why);
         {
             std::lock_guard<std::mutex> lock(p.m);
+            p.ran_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            ++p.ran_count;
             p.ran[i] = std::move(t);
             p.set_up[i] = ok ? 1 : 0;
             p.why[i] = why;
@@ -161,21 +167,17 @@ void say(lanes& p, const std::string& line)
 // CPUs the contest lent, each a new lane while tests wait to start; the others back.
 void take_lent(lanes& p, grading_owner& own, const cpu_set_t& checker_cpus)
 {
-    char block[256];
-    ssize_t got;
-    while ((got = ::read(p.lend, block, sizeof block)) > 0)
-        p.lend_pending.append(block, static_cast<std::size_t>(got));
-    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+    bool closed = false;
+    std::vector<std::string> lines = read_lend_lines(p.lend, p.from_contest, closed);
+    if (closed) {
         p.lend = -1;            // the contest has gone: nothing more comes
-    if (p.lend < 0)
         return;
-    for (std::size_t eol; (eol = p.lend_pending.find('\n')) != std::string::npos;) {
-        std::string line = p.lend_pending.substr(0, eol);
-        p.lend_pending.erase(0, eol + 1);
-        std::string word;
-        int cpu = -1;
-        if (!parse_lend_line(line, word, cpu) || word != "cpu")
+    }
+    for (const std::string& line : lines) {
+        lend_message m;
+        if (!parse_lend_line(line, m) || m.word != lend_word::cpu)
             continue;
+        int cpu = static_cast<int>(m.n);
         bool wanted;
         {
             std::lock_guard<std::mutex> lock(p.m);
@@ -192,14 +194,17 @@ void take_lent(lanes& p, grading_owner& own, const cpu_set_t& checker_cpus)
 }
 
 // Lent CPUs whose lanes have ended go back to the contest, which hears how many
-// tests still wait to start.
+// tests still wait to start and how long one takes.
 void tell_contest(lanes& p)
 {
     std::lock_guard<std::mutex> lock(p.m);
     std::size_t waiting = p.tests->size() - p.next;
-    if (waiting != p.told) {
-        say(p, wants_line(waiting));
+    std::int64_t mean_ms = p.ran_count == 0 ? 0 : static_cast<std::int64_t>(p.ran_s * 1000 / static_cast<double>(p.ran_count));
+    mean_ms = std::clamp<std::int64_t>(mean_ms, p.ran_count == 0 ? 0 : 1, longest_test_ms);
+    if (waiting != p.told || mean_ms != p.told_ms) {
+        say(p, wants_line(waiting, mean_ms));
         p.told = waiting;
+        p.told_ms = mean_ms;
     }
     for (lane& l : p.all)
         if (l.lent_cpu >= 0 && l.ended && !l.given_back) {

@@ -1099,9 +1099,36 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
 namespace {
 
 // A source replaced since its result was graded is graded again; the others keep theirs.
+// The folder of a grading whose tests ran on lent CPUs against the same grading's
+// done one test after another: report files, compile.txt, the program's output and
+// result.json the same; each test pinned to one of cpus. Where each test ran.
+std::vector<std::string> expect_serial_files(const std::string& serial, const std::string& lent,
+                                             const std::vector<int>& cpus)
+{
+    nlohmann::json one = nlohmann::json::parse(read_file(serial + "/result.json"), nullptr, false),
+                   many = nlohmann::json::parse(read_file(lent + "/result.json"), nullptr, false);
+    EXPECT_EQ(one["total"], 40) << one.dump();
+    EXPECT_EQ(measures_aside(many).dump(1), measures_aside(one).dump(1));
+    for (const char* file : {"PUNCTAJ.TXT", "Borderou.rez", "compile.txt"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(same_bytes(read_file(serial + "/" + file), read_file(lent + "/" + file)));
+    }
+    std::set<std::string> allowed;
+    for (int cpu : cpus)
+        allowed.insert(pinned_line(cpu));
+    std::vector<std::string> ran_on;
+    for (int k = 0; k <= 9; ++k) {
+        std::string test = std::to_string(k);
+        EXPECT_TRUE(same_bytes(read_file(serial + "/" + test + ".stdout"), read_file(lent + "/" + test + ".stdout")));
+        ran_on.push_back(read_file(lent + "/" + test + ".stderr"));
+        EXPECT_TRUE(allowed.contains(ran_on.back())) << "test " << k << " ran on " << ran_on.back();
+    }
+    return ran_on;
+}
+
 // One contestant and three jobs: the two idle CPUs run its tests too, each test
-// pinned to one CPU of the contest's; its report files, compile.txt, the program's
-// output and result.json those of the contest graded one test after another.
+// pinned to one CPU of the contest's; its files those of the contest graded one
+// test after another.
 TEST(Contest, IdleCpusRunTheTestsOfARunningGrading)
 {
     std::vector<int> cpus = our_cpus(3);
@@ -1120,26 +1147,68 @@ TEST(Contest, IdleCpusRunTheTestsOfARunningGrading)
         ASSERT_EQ(r.code, 0) << r.err;
         folder[jobs > 1] = out + "/spread";
     }
-    const std::string &serial = folder[0], &lent = folder[1];
-    nlohmann::json one = nlohmann::json::parse(read_file(serial + "/result.json"), nullptr, false),
-                   many = nlohmann::json::parse(read_file(lent + "/result.json"), nullptr, false);
-    EXPECT_EQ(one["total"], 40) << one.dump();
-    EXPECT_EQ(measures_aside(many).dump(1), measures_aside(one).dump(1));
-    for (const char* file : {"PUNCTAJ.TXT", "Borderou.rez", "compile.txt"}) {
-        SCOPED_TRACE(file);
-        EXPECT_TRUE(same_bytes(read_file(serial + "/" + file), read_file(lent + "/" + file)));
+    std::vector<std::string> ran_on = expect_serial_files(folder[0], folder[1], cpus);
+    EXPECT_GT(std::set<std::string>(ran_on.begin(), ran_on.end()).size(), 1u) << "no CPU was lent";
+}
+
+// A UTC time as result.json has it ("2026-05-01T10:00:00.250Z"), in ms since 1970.
+std::int64_t utc_ms(const std::string& text)
+{
+    std::tm parts{};
+    int ms = 0;
+    if (::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &parts) == nullptr ||
+        std::sscanf(text.c_str() + 19, ".%3dZ", &ms) != 1)
+        return -1;
+    return static_cast<std::int64_t>(::timegm(&parts)) * 1000 + ms;
+}
+
+// A grading whose tests outlast the queue gets CPUs while contestants still wait:
+// the first of seven, whose ten tests take 1 s of CPU each, beside six that take
+// 0.3 s each, four at a time. One of its tests runs on a CPU other than its own and
+// ends before the last contestant's grading starts; the others are graded right,
+// and its files are those of a serial grading.
+TEST(Contest, ALongGradingGetsCpusWhileContestantsWait)
+{
+    std::vector<int> cpus = our_cpus(4);
+    if (cpus.size() < 4)
+        GTEST_SKIP() << "fewer than four CPUs: a contest lends none while contestants wait below four jobs";
+    std::string given = cpu_words(cpus), spread = read_file(sources_dir + "/cpu_spread.c"), longer = spread;
+    std::size_t spin = longer.find("300000000LL");
+    ASSERT_NE(spin, std::string::npos);
+    longer.replace(spin, 11, "1000000000LL");
+    temp_dir dir;
+    std::string alone = dir / "alone", c = dir / "contest";
+    for (const std::string& folder : {alone, c}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_TRUE(write_file(folder + "/a-long.c", longer));
     }
-    std::set<std::string> ran_on, allowed;
-    for (int cpu : cpus)
-        allowed.insert(pinned_line(cpu));
-    for (int k = 0; k <= 9; ++k) {
-        std::string test = std::to_string(k);
-        EXPECT_TRUE(same_bytes(read_file(serial + "/" + test + ".stdout"), read_file(lent + "/" + test + ".stdout")));
-        std::string where = read_file(lent + "/" + test + ".stderr");
-        EXPECT_TRUE(allowed.contains(where)) << "test " << k << " ran on " << where;
-        ran_on.insert(where);
+    for (int i = 1; i <= 6; ++i)
+        ASSERT_TRUE(write_file(c + "/b" + std::to_string(i) + ".c", spread));
+    const std::string limits[] = {"--cpu", "2", wall, wall_s};
+    run_options serial{.args = {"--contest", alone, "--jobs", "1", "--cpus", given, "--out", dir / "serial"}},
+        lent{.args = {"--contest", c, "--jobs", "4", "--cpus", given, "--out", dir / "lent"}};
+    for (run_options* o : {&serial, &lent}) {
+        o->args.insert(o->args.end(), std::begin(limits), std::end(limits));
+        run_result r = contest_run(dir.path, *o, {alone, c}, o->args[7]);
+        ASSERT_EQ(r.code, 0) << r.err;
     }
-    EXPECT_GT(ran_on.size(), 1u) << "no CPU was lent";
+    std::string folder = dir / "lent/a-long";
+    std::vector<std::string> ran_on = expect_serial_files(dir / "serial/a-long", folder, cpus);
+
+    std::int64_t last_start = 0;
+    for (int i = 1; i <= 6; ++i) {
+        nlohmann::json b = result_of(dir / ("lent/b" + std::to_string(i)));
+        EXPECT_EQ(b["total"], 40) << b.dump();
+        last_start = std::max(last_start, utc_ms(b["started"].get<std::string>()));
+    }
+    bool lent_early = false;
+    for (int k = 1; k <= 9; ++k) {
+        struct stat st;
+        ASSERT_EQ(::stat((folder + "/" + std::to_string(k) + ".stderr").c_str(), &st), 0);
+        std::int64_t ended = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        lent_early = lent_early || (ran_on[static_cast<std::size_t>(k)] != ran_on[0] && ended < last_start);
+    }
+    EXPECT_TRUE(lent_early) << "no test ran on a lent CPU before the last contestant started";
 }
 
 TEST(Contest, AChangedSourceIsGradedAgain)

@@ -13,6 +13,8 @@
 # running a test is busy, an idle one is not.
 # Goals: efficiency >= 0.95 against the jobs at 1000 contestants, >= 0.9 at 100;
 # >= 0.85 against all CPUs from 300 on; every total right.
+# ONLY=KINDS (some of c++, c, pascal, python3, half, error, endless, by commas)
+# keeps only those kinds in the mix, in their proportions.
 # SPANS=FILE writes each grading's name, start, end and work wall time there.
 # FLOOR=1 also runs the same compiler commands and programs without any sandbox,
 # as many at once as the jobs, for the floor a grader cannot beat. SERIAL=1 also
@@ -26,12 +28,12 @@ count=${3:-1000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2086 # GRADE_OPTIONS are words
-python3 - "$grade" "$sources" "$count" "$work" "${FLOOR:-0}" "${SERIAL:-0}" ${GRADE_OPTIONS:-} <<'PY'
+python3 - "$grade" "$sources" "$count" "$work" "${FLOOR:-0}" "${SERIAL:-0}" "${ONLY:-}" ${GRADE_OPTIONS:-} <<'PY'
 import concurrent.futures, datetime, json, os, resource, shutil, subprocess, sys, time
 
 grade, sources, count, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-floor, serial = sys.argv[5] == "1", sys.argv[6] == "1"
-options = sys.argv[7:]
+floor, serial, only = sys.argv[5] == "1", sys.argv[6] == "1", sys.argv[7]
+options = sys.argv[8:]
 tests = os.path.join(os.path.dirname(os.path.abspath(grade)), "..", "testset")
 
 def read(path):
@@ -62,6 +64,10 @@ mix = ([("c++", "sol.cpp", read(f"{sources}/right.cpp"), "// ", 100)] * 8 +
        [("half", "sol.cpp", HALF, "// ", None)] * 2 +
        [("error", "sol.cpp", read(f"{sources}/compile_error.cpp"), "// ", 0)] +
        [("endless", "sol.c", ENDLESS, "/* ", 0)])
+if only:
+    mix = [m for m in mix if m[0] in only.split(",")]
+    if not mix:
+        sys.exit(f"contest.sh: ONLY={only} names none of the kinds")
 ends = {"// ": "", "/* ": " */", "{ ": " }", "# ": ""}
 contest = os.path.join(work, "contest")
 expected, kind_of = {}, {}

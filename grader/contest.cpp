@@ -92,6 +92,11 @@ void end_orphans(const std::vector<job>& running)
         50, 20000000);
 }
 
+double seconds_since(clock_type::time_point t)
+{
+    return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
 void reap_finished(contest& c)
 {
     int status = 0;
@@ -102,7 +107,7 @@ void reap_finished(contest& c)
         job j = *it;
         c.running.erase(it);
         c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
-        c.held_s += std::chrono::duration<double>(clock_type::now() - j.started).count() + lent_seconds(j.lend);
+        c.held_s += seconds_since(j.started) + lent_seconds(j.lend);
         ++c.gradings_ended;
         if (j.cpu_lock >= 0)
             ::close(j.cpu_lock);
@@ -127,24 +132,37 @@ double serial_left_s(const job& j, double guess_s)
     return std::ceil(j.lend.waiting / held) * (j.lend.test_s > 0 ? j.lend.test_s : guess_s);
 }
 
-// How long from now the jobs take, all busy, for the work left: the contestants
-// waiting, each the CPU time a grading has held on average, and the running
-// gradings' waiting tests. Unknown (infinite) until a grading has ended.
-double horizon_s(const contest& c)
+// The CPU time a grading holds on average: the ended ones', and the running ones'
+// so far with their waiting tests. The running count too, as the long gradings
+// are the last to end; 0 until one has ended.
+double grading_cpu_s(const contest& c)
 {
     if (c.gradings_ended == 0)
-        return HUGE_VAL;
-    double each = c.held_s / c.gradings_ended, work = each * static_cast<double>(c.pending.size());
+        return 0;
+    double total = c.held_s;
     for (const job& j : c.running)
-        work += j.lend.test_s > 0 ? j.lend.waiting * j.lend.test_s
-                                  : std::max(0.0, each - std::chrono::duration<double>(clock_type::now() - j.started).count());
+        total += seconds_since(j.started) + lent_seconds(j.lend) + j.lend.waiting * j.lend.test_s;
+    return total / static_cast<double>(static_cast<std::size_t>(c.gradings_ended) + c.running.size());
+}
+
+// How long from now a grading may take and still end with the rest: the work
+// left to the jobs, all busy (the contestants waiting, each a grading's mean, and
+// the running gradings' waiting tests). Unknown (infinite) while the mean is.
+double horizon_s(const contest& c)
+{
+    double each = grading_cpu_s(c);
+    if (each == 0)
+        return HUGE_VAL;
+    double work = each * static_cast<double>(c.pending.size());
+    for (const job& j : c.running)
+        work += j.lend.test_s > 0 ? j.lend.waiting * j.lend.test_s : std::max(0.0, each - seconds_since(j.started));
     return work / static_cast<double>(c.slot_busy.size());
 }
 
 // The jobs' idle CPUs go to the running gradings whose tests wait to start, which
 // run them there too (lending.h), one CPU at a time to the one whose waiting
 // tests would take longest, so that all end together. Once no contestant waits,
-// to any of them; before, only to one that would outlast the queue, and never to
+// to any of them; before, only to one that would end after the rest, and never to
 // so many that the gradings holding lent CPUs hold more than half of the jobs: the
 // other half keep taking contestants, and each lent CPU comes back once its
 // grading has no test left to start.

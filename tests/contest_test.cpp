@@ -1163,7 +1163,7 @@ std::int64_t utc_ms(const std::string& text)
 }
 
 // A grading whose tests outlast the queue gets CPUs while contestants still wait:
-// the first of seven, whose ten tests take 1 s of CPU each, beside six that take
+// the first of seven, whose ten tests take 2 s of CPU each, beside six that take
 // 0.3 s each, four at a time. One of its tests runs on a CPU other than its own and
 // ends before the last contestant's grading starts; the others are graded right,
 // and its files are those of a serial grading.
@@ -1175,7 +1175,7 @@ TEST(Contest, ALongGradingGetsCpusWhileContestantsWait)
     std::string given = cpu_words(cpus), spread = read_file(sources_dir + "/cpu_spread.c"), longer = spread;
     std::size_t spin = longer.find("300000000LL");
     ASSERT_NE(spin, std::string::npos);
-    longer.replace(spin, 11, "1000000000LL");
+    longer.replace(spin, 11, "2000000000LL");
     temp_dir dir;
     std::string alone = dir / "alone", c = dir / "contest";
     for (const std::string& folder : {alone, c}) {
@@ -1184,7 +1184,7 @@ TEST(Contest, ALongGradingGetsCpusWhileContestantsWait)
     }
     for (int i = 1; i <= 6; ++i)
         ASSERT_TRUE(write_file(c + "/b" + std::to_string(i) + ".c", spread));
-    const std::string limits[] = {"--cpu", "2", wall, wall_s};
+    const std::string limits[] = {"--cpu", "3", wall, wall_s};
     run_options serial{.args = {"--contest", alone, "--jobs", "1", "--cpus", given, "--out", dir / "serial"}},
         lent{.args = {"--contest", c, "--jobs", "4", "--cpus", given, "--out", dir / "lent"}};
     for (run_options* o : {&serial, &lent}) {

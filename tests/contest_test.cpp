@@ -1166,12 +1166,17 @@ std::int64_t utc_ms(const std::string& text)
 // the first of seven, whose ten tests take 2 s of CPU each, beside six that take
 // 0.3 s each, four at a time. One of its tests runs on a CPU other than its own and
 // ends before the last contestant's grading starts; the others are graded right,
-// and its files are those of a serial grading.
+// and its files are those of a serial grading. The contest marks the CPUs it holds
+// in a folder of its own: a contest of another test beside it would hold some of
+// ours for a time, and then none could be lent.
 TEST(Contest, ALongGradingGetsCpusWhileContestantsWait)
 {
-    std::vector<int> cpus = our_cpus(4);
+    // below the three that the other tests of lent CPUs take, where there are enough:
+    // its long tests would slow theirs beyond their wall limits
+    std::vector<int> cpus = our_cpus(7);
     if (cpus.size() < 4)
         GTEST_SKIP() << "fewer than four CPUs: a contest lends none while contestants wait below four jobs";
+    cpus.erase(cpus.begin(), cpus.end() - 4);
     std::string given = cpu_words(cpus), spread = read_file(sources_dir + "/cpu_spread.c"), longer = spread;
     std::size_t spin = longer.find("300000000LL");
     ASSERT_NE(spin, std::string::npos);
@@ -1189,7 +1194,15 @@ TEST(Contest, ALongGradingGetsCpusWhileContestantsWait)
         lent{.args = {"--contest", c, "--jobs", "4", "--cpus", given, "--out", dir / "lent"}};
     for (run_options* o : {&serial, &lent}) {
         o->args.insert(o->args.end(), std::begin(limits), std::end(limits));
+        o->in_child = [marks = "/run/lock/duodigit-grade-cpus-" + std::to_string(::geteuid())] {
+            ::mkdir(marks.c_str(), 0700);
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", marks.c_str(), "tmpfs", 0, "mode=0700") != 0)
+                ::_exit(97);
+        };
         run_result r = contest_run(dir.path, *o, {alone, c}, o->args[7]);
+        if (r.code == 97)
+            GTEST_SKIP() << "no mount namespace here, for a CPU marks folder of the contest's own";
         ASSERT_EQ(r.code, 0) << r.err;
     }
     std::string folder = dir / "lent/a-long";

@@ -1177,10 +1177,13 @@ TEST(Contest, ALongGradingGetsCpusWhileContestantsWait)
     if (cpus.size() < 4)
         GTEST_SKIP() << "fewer than four CPUs: a contest lends none while contestants wait below four jobs";
     cpus.erase(cpus.begin(), cpus.end() - 4);
+    // The long grading's first test (2 s) ends well before the first fast contestant
+    // (10 tests of 0.5 s), whose end is the first moment lending may weigh the queue.
     std::string given = cpu_words(cpus), spread = read_file(sources_dir + "/cpu_spread.c"), longer = spread;
-    std::size_t spin = longer.find("300000000LL");
+    std::size_t spin = spread.find("300000000LL");
     ASSERT_NE(spin, std::string::npos);
     longer.replace(spin, 11, "2000000000LL");
+    spread.replace(spin, 11, "500000000LL");
     temp_dir dir;
     std::string alone = dir / "alone", c = dir / "contest";
     for (const std::string& folder : {alone, c}) {

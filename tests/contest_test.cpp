@@ -163,11 +163,20 @@ void expect_plausible_times(const nlohmann::json& doc, const std::string& out, d
     // slow's endless test alone takes its 1 s CPU limit
     EXPECT_GE(cpu, 1.0);
     EXPECT_NEAR(doc["cpu_s"].get<double>(), cpu, 0.1);   // each figure rounded to the millisecond
-    char header[160];
-    std::snprintf(header, sizeof header,
-                  "<p id=\"time\">Time: %.1f s on the clock, %.1f s of CPU (compilations and tests), 3 gradings at "
-                  "once</p>", doc["wall_s"].get<double>(), doc["cpu_s"].get<double>());
-    EXPECT_NE(read_file(out + "/index.html").find(header), std::string::npos) << header;
+    // The page shows the figures to a tenth, the document to the millisecond: each
+    // is within half a millisecond of what the page rounded, on either side of it.
+    std::string page = read_file(out + "/index.html"), headers;
+    bool shown = false;
+    for (double wall : {doc["wall_s"].get<double>() - 0.0005, doc["wall_s"].get<double>() + 0.0005})
+        for (double all : {doc["cpu_s"].get<double>() - 0.0005, doc["cpu_s"].get<double>() + 0.0005}) {
+            char header[160];
+            std::snprintf(header, sizeof header,
+                          "<p id=\"time\">Time: %.1f s on the clock, %.1f s of CPU (compilations and tests), 3 "
+                          "gradings at once</p>", wall, all);
+            shown = shown || page.find(header) != std::string::npos;
+            headers += std::string(header) + "\n";
+        }
+    EXPECT_TRUE(shown) << "none of\n" << headers;
 }
 
 TEST(Contest, FixtureGradedThreeAtATime)

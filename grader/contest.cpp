@@ -92,11 +92,6 @@ void end_orphans(const std::vector<job>& running)
         50, 20000000);
 }
 
-double seconds_since(clock_type::time_point t)
-{
-    return std::chrono::duration<double>(clock_type::now() - t).count();
-}
-
 void reap_finished(contest& c)
 {
     int status = 0;
@@ -515,9 +510,9 @@ void* write_some_sheets(void* arg)
     sheet_work& w = *static_cast<sheet_work*>(arg);
     for (std::size_t i; (i = w.next++) < w.ranked.size();) {
         const standing& s = w.ranked[i];
-        std::string folder = w.c.out + "/" + s.name;
         if (!s.sheet)
             continue;
+        std::string folder = w.c.out + "/" + s.name;
         if (!entry_exists(folder) &&
             (::mkdir(folder.c_str(), 0755) != 0 || !write_marker(folder, marker_kind::contestant, w.c.dir))) {
             w.written = false;

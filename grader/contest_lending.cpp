@@ -5,14 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
 double seconds_since(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
-
-} // namespace
 
 bool open_lending(lending& l, int& theirs)
 {

@@ -22,6 +22,9 @@ struct lending {
     lend_reader said;                // what it said, read in part
 };
 
+// Seconds from t until now, on the clock the contest times its gradings with.
+double seconds_since(std::chrono::steady_clock::time_point t);
+
 // A socket pair for a grading about to start: ours into l, the grading's end into
 // theirs (given to it as lend_fd, closed here once it started); false when none.
 // What the grading says raises SIGIO in the contest, which its loop waits for.

@@ -5,6 +5,7 @@
 #include "grader/contest_launch.h"
 #include "grader/contest_state.h"
 #include "grader/contest_status.h"
+#include "grader/contest_temp.h"
 #include "grader/cpus.h"
 #include "grader/cpusets.h"
 #include "grader/lending.h"
@@ -601,6 +602,8 @@ int contest_main(int argc, char** argv)
     open_results(c);
     plan_jobs(c);
     tell_decided(c);
+    contest_temp temp;
+    c.scratch = open_contest_temp(temp) ? temp.dir : c.work;
     grade_all(c);
     std::vector<standing> ranked;
     bool written = publish(c, info, ranked);

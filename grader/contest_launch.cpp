@@ -87,6 +87,9 @@ std::vector<std::string> grading_words(const contest& c, const job& j, const std
     words.insert(words.end(), {"--cpus", std::to_string(j.cpu)});
     // the contest's folders are the jury's too: no sandbox may show them
     words.insert(words.end(), {"--hide", c.dir, "--hide", c.out});
+    // and the other gradings' folders, wherever TMPDIR lies
+    if (c.scratch != c.work)
+        words.insert(words.end(), {"--hide", c.scratch});
     // a full path: no source name can be taken for an option
     words.insert(words.end(), {"--json", "--out", j.out, source});
     return words;
@@ -203,13 +206,13 @@ bool launch(contest& c, std::size_t who, std::string& why)
     j.who = who;
     j.slot = slot;
     j.out = c.work + "/" + std::to_string(who);
-    j.captured = c.work + "/" + std::to_string(who) + ".";
+    j.captured = c.scratch + "/" + std::to_string(who) + ".";
     j.source_digest = file_digest(c.roster[who].source);
     if (!make_grading_folder(c, j, why))
         return false;
 
     const contestant& entrant = c.roster[who];
-    std::string source = c.work + "/" + std::to_string(who) + ".source" +
+    std::string source = c.scratch + "/" + std::to_string(who) + ".source" +
                          entrant.source.substr(entrant.source.rfind('/'));
     if (!copy_as_found(entrant, source)) {
         // swapped for a link (or another file) since the roster was read

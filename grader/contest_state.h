@@ -42,6 +42,8 @@ struct contest {
     contest_options opts;
     options single;                           // each grading's options, as parse_options reads them
     std::string grade_exe, dir, out, work;      // dir and out in full
+    std::string scratch;                      // each grading's source copy and captured output: the
+                                              // contest's tmpfs (contest_temp.h), else work
     nlohmann::json under;                     // what this run grades under, recorded in each result.json
     std::vector<contestant> roster;
     std::vector<standing> standings;          // by roster index

@@ -2,6 +2,7 @@
 
 #include "grader/files.h"
 #include "grader/groups.h"
+#include "grader/judging.h"
 #include "grader/processes.h"
 
 #include <csignal>
@@ -41,6 +42,7 @@ grading_owner::~grading_owner()
 
 void grading_owner::release()
 {
+    clear_checker_inputs();
     kill_running_sandboxes();
     stop_sandbox(box);
     for (sandbox& lane : lanes)

@@ -56,19 +56,23 @@ bool read_test(const grading& g, int k, std::string& in, std::string& ok, test_r
     return true;
 }
 
+const char* const checker_inputs[] = {"duodigit.in", "duodigit.ok", "duodigit.out"};
+std::string inputs_left_in;     // the folder where the checker's inputs lie until the grading ends
+
 // Our checker on answer (none unless given) in the results folder, where the
-// report files build up.
+// report files build up. Its inputs are written over from test to test, not made
+// anew: on a disk each file made and removed costs the inode allocator a search
+// that grows with every file removed lately, in every grading at once.
 checker_said check(const grading& g, int k, const std::string& in, const std::string& ok, const std::string* answer)
 {
+    inputs_left_in = g.out_dir;
     write_whole(g.out_dir + "/duodigit.in", in);
     write_whole(g.out_dir + "/duodigit.ok", ok);
-    ::unlink((g.out_dir + "/duodigit.out").c_str());
     if (answer != nullptr)
         write_whole(g.out_dir + "/duodigit.out", *answer);
-    checker_said said = run_checker(g.checker, g.out_dir, k);
-    for (const char* name : {"duodigit.in", "duodigit.ok", "duodigit.out"})
-        ::unlink((g.out_dir + "/" + name).c_str());
-    return said;
+    else
+        ::unlink((g.out_dir + "/duodigit.out").c_str());
+    return run_checker(g.checker, g.out_dir, k);
 }
 
 } // namespace
@@ -126,6 +130,15 @@ void judge_test(const grading& g, ran_test& t, test_result& r)
     r.points = v.points;
     r.message = v.message;
     r.checker_message = v.checker_message;
+}
+
+void clear_checker_inputs()
+{
+    if (inputs_left_in.empty())
+        return;
+    for (const char* name : checker_inputs)
+        ::unlink((inputs_left_in + "/" + name).c_str());
+    inputs_left_in.clear();
 }
 
 bool record_unrun(const grading& g, int k, verdict_kind verdict, const std::string& message, test_result& r,

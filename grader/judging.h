@@ -39,3 +39,7 @@ void judge_test(const grading& g, ran_test& t, test_result& r);
 // too; false, with why, when the test set lacks it.
 bool record_unrun(const grading& g, int k, verdict_kind verdict, const std::string& message, test_result& r,
                   std::string& why);
+
+// The checker's inputs, which stay in the results folder from test to test, gone;
+// nothing when no test was judged. Before the grading ends, on every path.
+void clear_checker_inputs();

@@ -361,6 +361,48 @@ TEST(Contest, ResumesAfterSigintToGradeAlone)
     resume_after_sigint(false);
 }
 
+// As root the gradings' work and build folders, the source copies and what each
+// grade says lie in a tmpfs the contest alone sees: TMPDIR on the host holds only
+// the empty folder it is mounted on while the contest runs, and nothing after.
+TEST(Contest, GradingsWorkInAMemoryOfTheirOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace of the contest's own needs root";
+    temp_dir dir;
+    std::string c = dir / "contest", tmp = dir / "tmp";
+    ASSERT_EQ(::mkdir(c.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
+    for (const char* who : {"ana", "radu", "slow"})
+        ASSERT_EQ(::mkdir((c + "/" + who).c_str(), 0755), 0);
+    for (const char* who : {"ana", "radu"})
+        ASSERT_TRUE(write_file(c + "/" + who + "/sol.c", read_file(sources_dir + "/right.c")));
+    // a tenth of a second a test: long enough to look at TMPDIR meanwhile
+    ASSERT_TRUE(write_file(c + "/slow/sol.c", "#include <time.h>\n"
+                                              "int main(void)\n{\n"
+                                              "    struct timespec t = {0, 100000000};\n"
+                                              "    nanosleep(&t, 0);\n    return 0;\n}\n"));
+    std::string out = dir / "results";
+    run_options o{.args = {"--contest", c, "--jobs", "2", "--out", out, wall, wall_s}};
+    o.in_child = [tmp] { ::setenv("TMPDIR", tmp.c_str(), 1); };
+    temp_dir capture;
+    int pid = start_in(dir.path, grade, o, capture.path);
+    std::set<std::string> seen;
+    for (int round = 0; round < 3000 && ::kill(pid, 0) == 0 && ::access((out + "/slow/result.json").c_str(), F_OK) != 0; ++round) {
+        for (const std::string& name : folder_entries(tmp)) {
+            seen.insert(name);
+            EXPECT_EQ(name.rfind("duodigit-contest-", 0), 0u) << name;
+            EXPECT_TRUE(folder_entries(tmp + "/" + name).empty()) << name << " shows on the host";
+        }
+        ::usleep(5000);
+    }
+    run_result r = wait_run(pid, dir.path, capture.path, o);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("radu"), std::string::npos) << r.out;
+    EXPECT_EQ(seen.size(), 1u) << "the contest's tmpfs is mounted once";
+    EXPECT_TRUE(folder_entries(tmp).empty()) << folder_entries(tmp)[0];
+    EXPECT_EQ(folder_entries(out + "/.grading"), std::vector<std::string>{});
+}
+
 // Chromium's own argument list for one headless run over a file.
 std::vector<std::string> chromium_args(const temp_dir& profile, const std::string& what, const std::string& page,
                                        int width = 1280)

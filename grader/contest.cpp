@@ -159,9 +159,10 @@ double horizon_s(const contest& c)
 // run them there too (lending.h), one CPU at a time to the one whose waiting
 // tests would take longest, so that all end together. Once no contestant waits,
 // to any of them; before, only to one that would end after the rest, and never to
-// so many that the gradings holding lent CPUs hold more than half of the jobs: the
-// other half keep taking contestants, and each lent CPU comes back once its
-// grading has no test left to start.
+// so many that the gradings holding lent CPUs hold every job: one at least keeps
+// taking contestants, and each lent CPU comes back once its grading has no test
+// left to start. (Half of the jobs, as it was, left the long gradings of a small
+// contest waiting for one another in its last seconds.)
 void lend_idle_cpus(contest& c)
 {
     for (job& j : c.running)
@@ -191,7 +192,7 @@ void lend_idle_cpus(contest& c)
                 continue;
             double left = serial_left_s(j, guess_s);
             std::size_t borrowers_after = held_by_borrowers + (j.lend.lent.empty() ? 2 : 1);
-            if (queue && (j.lend.test_s <= 0 || left <= std::max(horizon, lend_worth_s) || 2 * borrowers_after > jobs))
+            if (queue && (j.lend.test_s <= 0 || left <= std::max(horizon, lend_worth_s) || borrowers_after >= jobs))
                 continue;
             if (neediest == nullptr || left > most) {
                 neediest = &j;

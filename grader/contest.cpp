@@ -93,7 +93,15 @@ void end_orphans(const std::vector<job>& running)
         50, 20000000);
 }
 
-void reap_finished(contest& c)
+struct ended_grading {
+    job j;
+    int status;
+};
+
+// Gradings that ended: their slots and CPUs free at once, what they wrote taken in
+// by finish_ended once the next contestants have started there (it waits for the
+// disk, for a result that must outlast a power cut).
+void reap_finished(contest& c, std::vector<ended_grading>& ended)
 {
     int status = 0;
     for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
@@ -108,12 +116,19 @@ void reap_finished(contest& c)
         if (j.cpu_lock >= 0)
             ::close(j.cpu_lock);
         close_lending(j.lend);
-        finish(c, j, status);
+        ended.push_back({j, status});
         // A grade that ended of itself has ended its sandbox; only one ended by a
         // signal may have left processes, which have come to us.
         if (WIFSIGNALED(status))
             end_orphans(c.running);
     }
+}
+
+void finish_ended(contest& c, std::vector<ended_grading>& ended)
+{
+    for (const ended_grading& e : ended)
+        finish(c, e.j, e.status);
+    ended.clear();
 }
 
 // Before the queue is empty, lending pays only for a grading's serial work longer
@@ -468,7 +483,8 @@ void tell_decided(contest& c)
 void grade_all(contest& c)
 {
     std::reverse(c.pending.begin(), c.pending.end());       // taken from the back, in name order
-    while (!c.pending.empty() || !c.running.empty()) {
+    std::vector<ended_grading> ended;
+    for (;;) {
         while (c.stop_signal == 0 && !c.pending.empty() &&
                std::find(c.slot_busy.begin(), c.slot_busy.end(), false) != c.slot_busy.end() &&
                cpus_in_use(c).size() < c.slot_busy.size()) {
@@ -480,12 +496,15 @@ void grade_all(contest& c)
                 tell(c, who);
             }
         }
+        finish_ended(c, ended);
+        if (c.pending.empty() && c.running.empty())
+            break;
         show_status(c);
         timespec wait = {0, tick_ms * 1000000L};
         int sig = ::sigtimedwait(&c.wanted, nullptr, &wait);
         if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
             ask_to_stop(c, sig);
-        reap_finished(c);
+        reap_finished(c, ended);
         lend_idle_cpus(c);
         if (c.stop_signal != 0 && clock_type::now() - c.stop_asked > std::chrono::seconds(stop_grace_s))
             for (const job& j : c.running)

@@ -6,8 +6,8 @@
 # otherwise. Prints the wall time, contestants per minute, the efficiency against
 # the lower bound (compile CPU + test CPU) / jobs and against all CPUs, the tail
 # (from the last grading's start, when the queue is empty, to the last end) and
-# the slot time idle in it and in the whole run, and whether every total is the
-# one its source earns. A grading holds its own CPU from its start to its end (its
+# the slot time idle in it and in the whole run, grade's own time a grading, and
+# whether every total is the one its source earns. A grading holds its own CPU from its start to its end (its
 # result.json's "started" and "ended") and, where it ran on CPUs lent to it, the
 # wall time of its compile and tests beyond that span, spread over it: a lent CPU
 # running a test is busy, an idle one is not.
@@ -202,6 +202,12 @@ if spans:
 print(f"contest: {count} contestants, {jobs} jobs on {cpus} CPUs, load {load_before[0]:.1f} before and "
       f"{load_after[0]:.1f} after (1-minute), exit code {code}")
 print(f"contest: wall {wall:.1f} s, {count / wall * 60:.0f} contestants per minute")
+# grade's own time: a grading's span less its compile's and its tests' wall time,
+# over the gradings that ran on their own CPU alone (a lent CPU's work overlaps)
+own = [e0 - s0 - worked for s0, e0, worked, _ in spans if worked < e0 - s0]
+if own:
+    print(f"contest: grade's own time a grading (its span less the compile's and the tests' wall time) "
+          f"{sum(own) / len(own) * 1000:.0f} ms on average, over {len(own)} gradings")
 print(f"contest: compile CPU {compile_total:.1f} s, test CPU {test_cpu:.1f} s; lower bound "
       f"{work_cpu / jobs:.1f} s at {jobs} jobs")
 print(f"contest: efficiency {work_cpu / (jobs * wall):.2f} against the jobs, "

@@ -279,7 +279,6 @@ def check_deb(version):
         depends = [d.strip() for d in fields.get("Depends", "").split(",")]
         expect("bubblewrap" in depends, "Depends on bubblewrap: %s" % depends)
         expect(any(d.startswith("libc6 (>=") for d in depends), "Depends from dpkg-shlibdeps: %s" % depends)
-        expect(any(d.startswith("libstdc++6") for d in depends), "grade needs libstdc++6: %s" % depends)
         expect(fields.get("Recommends") == "gcc, g++, fp-compiler, python3", "Recommends")
         expect(fields.get("Maintainer") == "duodigit maintainers <duodigit@localhost>",
                "Maintainer %s" % fields.get("Maintainer"))

@@ -16,6 +16,6 @@ struct contest_temp {
 };
 
 // A mount namespace of the contest's own (the host's mounts as they are, ours
-// never seen there) and the tmpfs in it under TMPDIR; false, with nothing
-// changed, where that cannot be had (not root): the gradings then use TMPDIR.
+// never seen there) and the tmpfs in it under TMPDIR; false where that cannot be
+// had (not root): nothing is mounted, and the gradings use TMPDIR as it is.
 bool open_contest_temp(contest_temp& t);

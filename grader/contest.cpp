@@ -111,8 +111,6 @@ void reap_finished(contest& c, std::vector<ended_grading>& ended)
         job j = *it;
         c.running.erase(it);
         c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
-        c.held_s += seconds_since(j.started) + lent_seconds(j.lend);
-        ++c.gradings_ended;
         if (j.cpu_lock >= 0)
             ::close(j.cpu_lock);
         close_lending(j.lend);
@@ -131,10 +129,6 @@ void finish_ended(contest& c, std::vector<ended_grading>& ended)
     ended.clear();
 }
 
-// Before the queue is empty, lending pays only for a grading's serial work longer
-// than this: a lane costs a sandbox start, and the CPU a contestant's start.
-constexpr double lend_worth_s = 0.5;
-
 // How long grading j's waiting tests take on the CPUs it holds: in rounds, each
 // its mean test so far, or guess_s while none of them has ended.
 double serial_left_s(const job& j, double guess_s)
@@ -143,57 +137,25 @@ double serial_left_s(const job& j, double guess_s)
     return std::ceil(j.lend.waiting / held) * (j.lend.test_s > 0 ? j.lend.test_s : guess_s);
 }
 
-// The CPU time a grading holds on average: the ended ones', and the running ones'
-// so far with their waiting tests. The running count too, as the long gradings
-// are the last to end; 0 until one has ended.
-double grading_cpu_s(const contest& c)
-{
-    if (c.gradings_ended == 0)
-        return 0;
-    double total = c.held_s;
-    for (const job& j : c.running)
-        total += seconds_since(j.started) + lent_seconds(j.lend) + j.lend.waiting * j.lend.test_s;
-    return total / static_cast<double>(static_cast<std::size_t>(c.gradings_ended) + c.running.size());
-}
-
-// How long from now a grading may take and still end with the rest: the work
-// left to the jobs, all busy (the contestants waiting, each a grading's mean, and
-// the running gradings' waiting tests). Unknown (infinite) while the mean is.
-double horizon_s(const contest& c)
-{
-    double each = grading_cpu_s(c);
-    if (each == 0)
-        return HUGE_VAL;
-    double work = each * static_cast<double>(c.pending.size());
-    for (const job& j : c.running)
-        work += j.lend.test_s > 0 ? j.lend.waiting * j.lend.test_s : std::max(0.0, each - seconds_since(j.started));
-    return work / static_cast<double>(c.slot_busy.size());
-}
-
-// The jobs' idle CPUs go to the running gradings whose tests wait to start, which
-// run them there too (lending.h), one CPU at a time to the one whose waiting
-// tests would take longest, so that all end together. Once no contestant waits,
-// to any of them; before, only to one that would end after the rest, and never to
-// so many that the gradings holding lent CPUs hold every job: one at least keeps
-// taking contestants, and each lent CPU comes back once its grading has no test
-// left to start. (Half of the jobs, as it was, left the long gradings of a small
-// contest waiting for one another in its last seconds.)
+// Once no contestant waits, the jobs' idle CPUs go to the running gradings whose
+// tests wait to start, which run them there too (lending.h), one CPU at a time to
+// the one whose waiting tests would take longest, so that all end together; each
+// lent CPU comes back once its grading has no test left to start there. Not
+// before: a contestant not started yet may hide the longest tests of all, and the
+// sooner it starts the sooner they are known, while the waiting tests of the
+// running gradings, known and of any length, are what fills the last seconds.
 void lend_idle_cpus(contest& c)
 {
     for (job& j : c.running)
         take_back(j.lend);
-    if (c.stop_signal != 0)
+    if (c.stop_signal != 0 || !c.pending.empty())
         return;
-    bool queue = !c.pending.empty();
-    double horizon = queue ? horizon_s(c) : 0;
     std::size_t jobs = c.slot_busy.size();
     for (;;) {
-        std::size_t held = c.running.size(), held_by_borrowers = 0;
+        std::size_t held = c.running.size();
         double guess_s = 0;      // for a grading none of whose tests has ended: the slowest mean seen
         for (const job& j : c.running) {
             held += j.lend.lent.size();
-            if (!j.lend.lent.empty())
-                held_by_borrowers += 1 + j.lend.lent.size();
             guess_s = std::max(guess_s, j.lend.test_s);
         }
         if (held >= jobs)
@@ -206,9 +168,6 @@ void lend_idle_cpus(contest& c)
             if (j.lend.socket < 0 || j.lend.waiting <= 0)
                 continue;
             double left = serial_left_s(j, guess_s);
-            std::size_t borrowers_after = held_by_borrowers + (j.lend.lent.empty() ? 2 : 1);
-            if (queue && (j.lend.test_s <= 0 || left <= std::max(horizon, lend_worth_s) || borrowers_after >= jobs))
-                continue;
             if (neediest == nullptr || left > most) {
                 neediest = &j;
                 most = left;

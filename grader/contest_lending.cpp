@@ -5,11 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-double seconds_since(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 bool open_lending(lending& l, int& theirs)
 {
     l = lending{};
@@ -42,7 +37,6 @@ void take_back(lending& l)
         }
         auto it = std::find_if(l.lent.begin(), l.lent.end(), [&](const lent_cpu& c) { return c.cpu == m.n; });
         if (m.word == lend_word::back && it != l.lent.end()) {
-            l.lent_s += seconds_since(it->since);
             ::close(it->lock);
             l.lent.erase(it);
         }
@@ -60,17 +54,9 @@ bool lend_cpu(lending& l, int cpu, int lock)
         l.waiting = 0;
         return false;
     }
-    l.lent.push_back({cpu, lock, std::chrono::steady_clock::now()});
+    l.lent.push_back({cpu, lock});
     --l.waiting;       // until it says again: a lane there takes one of them
     return true;
-}
-
-double lent_seconds(const lending& l)
-{
-    double s = l.lent_s;
-    for (const lent_cpu& c : l.lent)
-        s += seconds_since(c.since);
-    return s;
 }
 
 void close_lending(lending& l)

@@ -3,14 +3,12 @@
 #pragma once
 #include "grader/lending.h"
 
-#include <chrono>
 #include <cstddef>
 #include <vector>
 
 struct lent_cpu {
     int cpu;
     int lock;                        // claim_cpu's, held while lent
-    std::chrono::steady_clock::time_point since;
 };
 
 struct lending {
@@ -18,12 +16,8 @@ struct lending {
     std::vector<lent_cpu> lent;
     int waiting = 0;                 // its tests not started yet, as it last said, less the CPUs lent since
     double test_s = 0;               // its tests' mean so far, as it last said; 0: none ended yet
-    double lent_s = 0;               // how long the CPUs given back were lent
     lend_reader said;                // what it said, read in part
 };
-
-// Seconds from t until now, on the clock the contest times its gradings with.
-double seconds_since(std::chrono::steady_clock::time_point t);
 
 // A socket pair for a grading about to start: ours into l, the grading's end into
 // theirs (given to it as lend_fd, closed here once it started); false when none.
@@ -38,9 +32,6 @@ void take_back(lending& l);
 // Lends cpu, held through lock, to the grading; false (the lock let go) when it
 // cannot hear it any more.
 bool lend_cpu(lending& l, int cpu, int lock);
-
-// How long the CPUs lent to it were held, those it still holds until now.
-double lent_seconds(const lending& l);
 
 // The socket closed and every CPU lent let go: the grading has ended.
 void close_lending(lending& l);

@@ -56,8 +56,6 @@ struct contest {
     std::set<std::string> warned;             // the gradings' warnings, each said once
     int done = 0, compile_errors = 0, graded_now = 0;
     double graded_seconds = 0;
-    double held_s = 0;                        // the CPU time the ended gradings held, their own CPU and lent ones
-    int gradings_ended = 0;
     bool tty = false;
     int stop_signal = 0;
     clock_type::time_point stop_asked;

@@ -1,8 +1,8 @@
 // What a contest and one of its gradings say about CPUs lent (both build from this
-// file). The contest lends a CPU to a running grading that has tests not started
-// yet, which runs them there too: once no contestant waits, and before that to a
-// grading whose waiting tests would outlast the queue (contest.cpp). The grading
-// gives a CPU back once it has no test left to start there, and all of them by ending.
+// file). Once no contestant waits, the contest lends a CPU to a running grading
+// that has tests not started yet, which runs them there too (contest.cpp). The
+// grading gives a CPU back once it has no test left to start there, and all of
+// them by ending.
 //
 // On one socket that the grading inherits as lend_fd, where lend_variable says so:
 //   grading to contest:  "wants K MS\n"  K of its tests are not started yet; its tests

@@ -1213,41 +1213,29 @@ std::int64_t utc_ms(const std::string& text)
     return static_cast<std::int64_t>(::timegm(&parts)) * 1000 + ms;
 }
 
-// A grading whose tests outlast the queue gets CPUs while contestants still wait:
-// the first of seven, whose ten tests take 2 s of CPU each, beside six that take
-// 0.3 s each, four at a time. One of its tests runs on a CPU other than its own and
-// ends before the last contestant's grading starts; the others are graded right,
-// and its files are those of a serial grading. The contest marks the CPUs it holds
-// in a folder of its own: a contest of another test beside it would hold some of
-// ours for a time, and then none could be lent.
-TEST(Contest, ALongGradingGetsCpusWhileContestantsWait)
+// No CPU is lent while contestants wait: a long grading (ten tests of 0.3 s) beside
+// twelve quick ones, four at a time, runs its tests on its own CPU until the last
+// contestant has started, and only then on the CPUs left idle. Its files are those
+// of a serial grading. The contest marks the CPUs it holds in a folder of its own:
+// a contest of another test beside it would hold some of ours for a time.
+TEST(Contest, NoCpuIsLentWhileContestantsWait)
 {
-    // below the three that the other tests of lent CPUs take, where there are enough:
-    // its long tests would slow theirs beyond their wall limits
     std::vector<int> cpus = our_cpus(7);
     if (cpus.size() < 4)
-        GTEST_SKIP() << "fewer than four CPUs: a contest lends none while contestants wait below four jobs";
+        GTEST_SKIP() << "fewer than four CPUs: too few for a queue beside a long grading and CPUs to lend";
     cpus.erase(cpus.begin(), cpus.end() - 4);
-    // The long grading's first test (2 s) ends well before the first fast contestant
-    // (10 tests of 0.5 s), whose end is the first moment lending may weigh the queue.
-    std::string given = cpu_words(cpus), spread = read_file(sources_dir + "/cpu_spread.c"), longer = spread;
-    std::size_t spin = spread.find("300000000LL");
-    ASSERT_NE(spin, std::string::npos);
-    longer.replace(spin, 11, "2000000000LL");
-    spread.replace(spin, 11, "500000000LL");
+    std::string given = cpu_words(cpus), right = read_file(sources_dir + "/right.c");
     temp_dir dir;
     std::string alone = dir / "alone", c = dir / "contest";
     for (const std::string& folder : {alone, c}) {
         ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-        ASSERT_TRUE(write_file(folder + "/a-long.c", longer));
+        ASSERT_TRUE(write_file(folder + "/a-long.c", read_file(sources_dir + "/cpu_spread.c")));
     }
-    for (int i = 1; i <= 6; ++i)
-        ASSERT_TRUE(write_file(c + "/b" + std::to_string(i) + ".c", spread));
-    const std::string limits[] = {"--cpu", "3", wall, wall_s};
-    run_options serial{.args = {"--contest", alone, "--jobs", "1", "--cpus", given, "--out", dir / "serial"}},
-        lent{.args = {"--contest", c, "--jobs", "4", "--cpus", given, "--out", dir / "lent"}};
+    for (int i = 10; i < 22; ++i)
+        ASSERT_TRUE(write_file(c + "/b" + std::to_string(i) + ".c", right));
+    run_options serial{.args = {"--contest", alone, "--jobs", "1", "--cpus", given, "--out", dir / "serial", wall, wall_s}},
+        lent{.args = {"--contest", c, "--jobs", "4", "--cpus", given, "--out", dir / "lent", wall, wall_s}};
     for (run_options* o : {&serial, &lent}) {
-        o->args.insert(o->args.end(), std::begin(limits), std::end(limits));
         o->in_child = [marks = "/run/lock/duodigit-grade-cpus-" + std::to_string(::geteuid())] {
             ::mkdir(marks.c_str(), 0700);
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -1263,19 +1251,27 @@ TEST(Contest, ALongGradingGetsCpusWhileContestantsWait)
     std::vector<std::string> ran_on = expect_serial_files(dir / "serial/a-long", folder, cpus);
 
     std::int64_t last_start = 0;
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 10; i < 22; ++i) {
         nlohmann::json b = result_of(dir / ("lent/b" + std::to_string(i)));
-        EXPECT_EQ(b["total"], 40) << b.dump();
+        EXPECT_EQ(b["total"], 100) << b.dump();
         last_start = std::max(last_start, utc_ms(b["started"].get<std::string>()));
     }
-    bool lent_early = false;
+    nlohmann::json tests = result_of(folder)["tests"];
+    bool lent_at_all = false;
     for (int k = 1; k <= 9; ++k) {
+        if (ran_on[static_cast<std::size_t>(k)] == ran_on[0])
+            continue;
+        lent_at_all = true;
+        // a test's stream files are written as it ends: its start is its run before that
         struct stat st;
         ASSERT_EQ(::stat((folder + "/" + std::to_string(k) + ".stderr").c_str(), &st), 0);
         std::int64_t ended = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        lent_early = lent_early || (ran_on[static_cast<std::size_t>(k)] != ran_on[0] && ended < last_start);
+        std::int64_t started = ended - std::llround(tests[k]["wall_s"].get<double>() * 1000);
+        // the last contestant's grade stamps its start a moment after the contest started it
+        constexpr std::int64_t stamp_ms = 50;
+        EXPECT_GE(started, last_start - stamp_ms) << "test " << k << " ran on a lent CPU while contestants waited";
     }
-    EXPECT_TRUE(lent_early) << "no test ran on a lent CPU before the last contestant started";
+    EXPECT_TRUE(lent_at_all) << "no CPU was lent once the queue was empty";
 }
 
 TEST(Contest, AChangedSourceIsGradedAgain)

@@ -112,7 +112,6 @@ TEST(Lending, WhatAGradingSaysChangesOnlyWhatItMay)
     g.say(" back 5\nback 5\n");
     take_back(g.l);
     EXPECT_TRUE(g.l.lent.empty()) << "the line after the long one was lost";
-    EXPECT_GE(lent_seconds(g.l), 0.0);
 }
 
 TEST(Lending, AFloodingGradingDoesNotHoldTheContest)

@@ -6,8 +6,10 @@
 # otherwise. Prints the wall time, contestants per minute, the efficiency against
 # the lower bound (compile CPU + test CPU) / jobs and against all CPUs, the tail
 # (from the last grading's start, when the queue is empty, to the last end) and
-# the slot time idle in it and in the whole run, grade's own time a grading, and
-# whether every total is the one its source earns. A grading holds its own CPU from its start to its end (its
+# the slot time idle in it and in the whole run, grade's own time a grading, the
+# efficiency a scheduler that loses nothing would reach on the same work (with no
+# time of grade's own, and with this run's), and whether every total is the one
+# its source earns. A grading holds its own CPU from its start to its end (its
 # result.json's "started" and "ended") and, where it ran on CPUs lent to it, the
 # wall time of its compile and tests beyond that span, spread over it: a lent CPU
 # running a test is busy, an idle one is not.
@@ -214,6 +216,39 @@ print(f"contest: efficiency {work_cpu / (jobs * wall):.2f} against the jobs, "
       f"{work_cpu / (cpus * wall):.2f} against all {cpus} CPUs")
 print(f"contest: tail {tail:.1f} s, {tail_idle / (jobs * wall) * 100:.1f} % of all slot time idle in it, "
       f"{idle / (jobs * wall) * 100:.1f} % in all the gradings' time; {after if spans else 0:.1f} s after the last")
+def ideal_wall(own_s):
+    """The wall time of a scheduler that loses nothing, on the same work: the jobs take
+    the contestants in name order, each grading its own_s, its compile and its tests
+    on its CPU, and once none waits every idle CPU runs a waiting test of the running
+    grading with the most waiting."""
+    import heapq
+    gradings = [((c.get("compile") or {}).get("cpu_s", 0.0), [t["cpu_s"] for t in c["tests"]])
+                for c in sorted(doc["contestants"], key=lambda c: c["name"])]
+    queue, waiting, events, now, end, free = list(range(len(gradings)))[::-1], {}, [], 0.0, 0.0, jobs
+    while queue or events:
+        while free > 0 and (queue or any(waiting.values())):
+            free -= 1
+            if queue:
+                i = queue.pop()
+                heapq.heappush(events, (now + own_s + gradings[i][0], "own", i, True))
+            else:
+                i = max(waiting, key=lambda k: len(waiting[k]))
+                heapq.heappush(events, (now + waiting[i].pop(0), "lent", i, False))
+        now, kind, i, compiled = heapq.heappop(events)
+        end = max(end, now)
+        if kind == "own":
+            if compiled:
+                waiting[i] = list(gradings[i][1])
+            if waiting[i]:
+                heapq.heappush(events, (now + waiting[i].pop(0), "own", i, False))
+                continue
+        free += 1
+    return end
+if spans and own:
+    mean_own = sum(own) / len(own)
+    print(f"contest: an ideal scheduler on the same work: efficiency {work_cpu / (jobs * ideal_wall(0.0)):.2f} "
+          f"with no time of grade's own, {work_cpu / (jobs * ideal_wall(mean_own)):.2f} with this run's "
+          f"{mean_own * 1000:.0f} ms a grading")
 if floor_wall is not None:
     print(f"contest: floor without a sandbox, {jobs} at once: {floor_wall:.1f} s "
           f"(grade takes {wall / floor_wall:.2f} times it)")

@@ -207,9 +207,10 @@ print(f"contest: wall {wall:.1f} s, {count / wall * 60:.0f} contestants per minu
 # grade's own time: a grading's span less its compile's and its tests' wall time,
 # over the gradings that ran on their own CPU alone (a lent CPU's work overlaps)
 own = [e0 - s0 - worked for s0, e0, worked, _ in spans if worked < e0 - s0]
+mean_own = sum(own) / len(own) if own else None
 if own:
     print(f"contest: grade's own time a grading (its span less the compile's and the tests' wall time) "
-          f"{sum(own) / len(own) * 1000:.0f} ms on average, over {len(own)} gradings")
+          f"{mean_own * 1000:.0f} ms on average, over {len(own)} gradings")
 print(f"contest: compile CPU {compile_total:.1f} s, test CPU {test_cpu:.1f} s; lower bound "
       f"{work_cpu / jobs:.1f} s at {jobs} jobs")
 print(f"contest: efficiency {work_cpu / (jobs * wall):.2f} against the jobs, "
@@ -244,8 +245,7 @@ def ideal_wall(own_s):
                 continue
         free += 1
     return end
-if spans and own:
-    mean_own = sum(own) / len(own)
+if mean_own is not None:
     print(f"contest: an ideal scheduler on the same work: efficiency {work_cpu / (jobs * ideal_wall(0.0)):.2f} "
           f"with no time of grade's own, {work_cpu / (jobs * ideal_wall(mean_own)):.2f} with this run's "
           f"{mean_own * 1000:.0f} ms a grading")

@@ -1257,6 +1257,8 @@ TEST(Contest, NoCpuIsLentWhileContestantsWait)
         last_start = std::max(last_start, utc_ms(b["started"].get<std::string>()));
     }
     nlohmann::json tests = result_of(folder)["tests"];
+    // the last contestant's grade stamps its start a moment after the contest started it
+    constexpr std::int64_t stamp_ms = 50;
     bool lent_at_all = false;
     for (int k = 1; k <= 9; ++k) {
         if (ran_on[static_cast<std::size_t>(k)] == ran_on[0])
@@ -1267,8 +1269,6 @@ TEST(Contest, NoCpuIsLentWhileContestantsWait)
         ASSERT_EQ(::stat((folder + "/" + std::to_string(k) + ".stderr").c_str(), &st), 0);
         std::int64_t ended = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         std::int64_t started = ended - std::llround(tests[k]["wall_s"].get<double>() * 1000);
-        // the last contestant's grade stamps its start a moment after the contest started it
-        constexpr std::int64_t stamp_ms = 50;
         EXPECT_GE(started, last_start - stamp_ms) << "test " << k << " ran on a lent CPU while contestants waited";
     }
     EXPECT_TRUE(lent_at_all) << "no CPU was lent once the queue was empty";

@@ -3,8 +3,8 @@
 // real browser.
 #include "harness.h"
 #include "spread.h"
-#include "grader/contest_page.h"
-#include "grader/standings.h"
+#include "grader/publish/page.h"
+#include "grader/publish/standings.h"
 
 #include <nlohmann/json.hpp>
 

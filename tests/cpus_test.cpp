@@ -1,6 +1,6 @@
 // How many gradings a contest runs at once by default, from the topology files of
 // machines with and without sibling threads.
-#include "grader/cpus.h"
+#include "grader/common/cpus.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 // The verdict of one test from what was measured and what the checker said: every
 // path of the decision, without a process.
-#include "grader/protocol.h"
-#include "grader/decide.h"
-#include "grader/phrases.h"
+#include "grader/common/protocol.h"
+#include "grader/verdict/decide.h"
+#include "grader/verdict/phrases.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Runs a built program in a fresh temporary directory and collects what it left.
 #pragma once
-#include "grader/files.h" // folder_entries, the grader's own
+#include "grader/common/files.h" // folder_entries, the grader's own
 
 #include <functional>
 #include <map>

@@ -2,7 +2,7 @@
 // a program we run and its socket an outside input, so a line that is not one of
 // ours, a number out of bounds, a CPU never lent, a line without end or a flood
 // change nothing and hold nothing.
-#include "grader/contest_lending.h"
+#include "grader/contest/lending.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 // A step of the sandbox that fails is the grading's failure, with its reason, never
 // the contestant's: each step made to fail for real (a pipe, the folder, a step of
 // the caller's), beside a program that cannot be started, which is the program's.
-#include "grader/decide.h"
+#include "grader/verdict/decide.h"
 #include "spawn/child.h"
 
 #include <cerrno>

@@ -1,12 +1,12 @@
 // What a contest publishes, from results made up here: who takes part, the ranking,
 // the CSV and the escaping of names. The whole command runs in contest_test.
 #include "harness.h"
-#include "grader/contest_page.h"
-#include "grader/graded_under.h"
-#include "grader/roster.h"
-#include "grader/sheet.h"
-#include "grader/standings.h"
-#include "grader/text.h"
+#include "grader/common/text.h"
+#include "grader/publish/graded_under.h"
+#include "grader/publish/page.h"
+#include "grader/publish/roster.h"
+#include "grader/publish/sheet.h"
+#include "grader/publish/standings.h"
 
 #include <sys/stat.h>
 

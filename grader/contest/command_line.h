@@ -1,0 +1,13 @@
+// A contest's command line: which words ask for a contest, which are the contest's
+// own, and which go on to each grading.
+#pragma once
+#include "grader/contest/state.h"
+
+#include <string>
+
+// Whether the command line asks for a contest.
+bool contest_wanted(int argc, char** argv);
+
+// The contest's options and the words passed on to each grading; false and why when
+// the command line is not a contest's.
+bool parse_contest(int argc, char** argv, contest_options& o, std::string& why);

@@ -1,0 +1,610 @@
+#include "grader/contest/command_line.h"
+#include "grader/contest/contest.h"
+#include "grader/publish/page.h"
+
+#include "grader/common/cpus.h"
+#include "grader/common/cpusets.h"
+#include "grader/common/files.h"
+#include "grader/common/lending.h"
+#include "grader/common/processes.h"
+#include "grader/common/text.h"
+#include "grader/contest/launch.h"
+#include "grader/contest/ownership.h"
+#include "grader/contest/state.h"
+#include "grader/contest/status.h"
+#include "grader/contest/temp.h"
+#include "grader/grading/compile.h"
+#include "grader/grading/digests.h"
+#include "grader/grading/languages.h"
+#include "grader/grading/locate.h"
+#include "grader/grading/options.h"
+#include "grader/grading/preflight.h"
+#include "grader/grading/sandbox.h"
+#include "grader/publish/graded_under.h"
+#include "grader/publish/roster.h"
+#include "grader/publish/sheet.h"
+#include "grader/publish/standings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <vector>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+// The contest's own files in the results folder; a contestant of the same name
+// could not have a folder there. Hidden names are ours too: the roster skips them.
+const char* const own_files[] = {"ranking.csv", "index.html"};
+const char* const work_name = ".grading";     // the gradings under way
+const char* const lock_name = ".lock";        // one contest grading per results folder at a time
+
+constexpr int stop_grace_s = 10;              // a grade asked to stop may take this long to clean up
+constexpr int tick_ms = 250;                  // how often the status line is redrawn
+constexpr std::size_t sheet_threads = 8;      // past this the disk, not the CPUs, sets the pace
+constexpr std::size_t sheets_a_thread = 16;   // below this a thread costs more than it saves
+
+bool own_name(const std::string& name)
+{
+    return std::any_of(std::begin(own_files), std::end(own_files), [&](const char* f) { return name == f; });
+}
+
+std::string join(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& w : words)
+        text += (text.empty() ? "" : ", ") + w;
+    return text;
+}
+
+// Ends every process below us but the gradings still running: a child of ours
+// that is not one of them is an orphan a grading left, a sandbox say.
+void end_orphans(const std::vector<job>& running)
+{
+    pid_t me = ::getpid();
+    kill_processes_where(
+        [&](const process_entry& p) {
+            bool grading = std::any_of(running.begin(), running.end(), [&](const job& j) { return j.pid == p.pid; });
+            return p.ppid == me && !grading && p.state != 'Z';
+        },
+        [&] {
+            // reaped here only when no grading runs: one that ended is the loop's to reap
+            while (running.empty() && ::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            return false;
+        },
+        50, 20000000);
+}
+
+struct ended_grading {
+    job j;
+    int status;
+};
+
+// Gradings that ended: their slots and CPUs free at once, what they wrote taken in
+// by finish_ended once the next contestants have started there (it waits for the
+// disk, for a result that must outlast a power cut).
+void reap_finished(contest& c, std::vector<ended_grading>& ended)
+{
+    int status = 0;
+    for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+        auto it = std::find_if(c.running.begin(), c.running.end(), [&](const job& j) { return j.pid == pid; });
+        if (it == c.running.end())
+            continue;       // an orphan handed up to us
+        job j = *it;
+        c.running.erase(it);
+        c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
+        if (j.cpu_lock >= 0)
+            ::close(j.cpu_lock);
+        close_lending(j.lend);
+        ended.push_back({j, status});
+        // A grade that ended of itself has ended its sandbox; only one ended by a
+        // signal may have left processes, which have come to us.
+        if (WIFSIGNALED(status))
+            end_orphans(c.running);
+    }
+}
+
+void finish_ended(contest& c, std::vector<ended_grading>& ended)
+{
+    for (const ended_grading& e : ended)
+        finish(c, e.j, e.status);
+    ended.clear();
+}
+
+// How long grading j's waiting tests take on the CPUs it holds: in rounds, each
+// its mean test so far, or guess_s while none of them has ended.
+double serial_left_s(const job& j, double guess_s)
+{
+    double held = 1.0 + static_cast<double>(j.lend.lent.size());
+    return std::ceil(j.lend.waiting / held) * (j.lend.test_s > 0 ? j.lend.test_s : guess_s);
+}
+
+// Once no contestant waits, the jobs' idle CPUs go to the running gradings whose
+// tests wait to start, which run them there too (grader/common/lending.h), one CPU at a time to
+// the one whose waiting tests would take longest, so that all end together; each
+// lent CPU comes back once its grading has no test left to start there. Not
+// before: a contestant not started yet may hide the longest tests of all, and the
+// sooner it starts the sooner they are known, while the waiting tests of the
+// running gradings, known and of any length, are what fills the last seconds.
+void lend_idle_cpus(contest& c)
+{
+    for (job& j : c.running)
+        take_back(j.lend);
+    if (c.stop_signal != 0 || !c.pending.empty())
+        return;
+    std::size_t jobs = c.slot_busy.size();
+    for (;;) {
+        std::size_t held = c.running.size();
+        double guess_s = 0;      // for a grading none of whose tests has ended: the slowest mean seen
+        for (const job& j : c.running) {
+            held += j.lend.lent.size();
+            guess_s = std::max(guess_s, j.lend.test_s);
+        }
+        if (held >= jobs)
+            return;
+        if (guess_s == 0)
+            guess_s = 1;         // none said: by the tests waiting alone
+        job* neediest = nullptr;
+        double most = 0;
+        for (job& j : c.running) {
+            if (j.lend.socket < 0 || j.lend.waiting <= 0)
+                continue;
+            double left = serial_left_s(j, guess_s);
+            if (neediest == nullptr || left > most) {
+                neediest = &j;
+                most = left;
+            }
+        }
+        if (neediest == nullptr)
+            return;
+        int lock = -1;
+        int cpu = claim_cpu(c.cpus, cpus_in_use(c), 0, lock);
+        if (lock < 0)
+            return;     // none of ours is free: only what another contest holds, or shared
+        lend_cpu(neediest->lend, cpu, lock);
+    }
+}
+
+void ask_to_stop(contest& c, int sig)
+{
+    if (c.stop_signal != 0)
+        return;
+    c.stop_signal = sig;
+    c.stop_asked = clock_type::now();
+    c.pending.clear();
+    for (const job& j : c.running)
+        ::kill(j.pid, SIGTERM);
+}
+
+void print_ranking(const std::vector<standing>& ranked, int max)
+{
+    constexpr std::size_t name_width = 20;
+    std::printf("%4s  %5s  %-*s  %s\n", "rank", "total", static_cast<int>(name_width), "contestant", "note");
+    for (const standing& s : ranked) {
+        std::string name = escaped_name(s.name), note = escaped_name(loss_note(s, max));
+        // padded in characters, not bytes: names are UTF-8
+        if (!note.empty())
+            name.append(name_width - std::min(name_width, columns(name)), ' ');
+        std::printf("%4s  %5d  %s%s%s\n", rank_text(s).c_str(), s.total, name.c_str(), note.empty() ? "" : "  ",
+                    note.c_str());
+    }
+    std::printf("%s, at most %d points each\n",
+                counted(static_cast<long>(ranked.size()), "contestant", "contestants").c_str(), max);
+}
+
+[[noreturn]] void stop(const std::string& why)
+{
+    std::fprintf(stderr, "grade: %s\n", why.c_str());
+    std::exit(2);
+}
+
+} // namespace
+
+// The options for each grading, checked once on a stand-in source rather than
+// failing every contestant alike, and the sandbox probed once for all of them;
+// what the page says of the test set and limits.
+contest_info check_single_options(contest& c, const char* grade_name)
+{
+    std::string why;
+    options single;
+    parts found = locate_parts();
+    single.checker = found.checker;
+    single.tests = found.tests;
+    single.runner = found.runner;
+    std::vector<std::string> check_words = {grade_name};
+    check_words.insert(check_words.end(), c.opts.passed.begin(), c.opts.passed.end());
+    check_words.push_back("/stand-in/sol.c");
+    std::vector<char*> check_argv;
+    for (std::string& w : check_words)
+        check_argv.push_back(w.data());
+    check_argv.push_back(nullptr);
+    if (!parse_options(static_cast<int>(check_words.size()), check_argv.data(), single, why))
+        stop(why + "\n" + try_help);
+    if (single.test_jobs != 1)
+        stop("--test-jobs is for a single grading: a contest lends its idle CPUs to its gradings itself\n" +
+             std::string(try_help));
+    // what every grading needs, checked once before any of them starts
+    if (!parts_ready(single, why))
+        stop(why);
+    // One probe of the sandbox for the whole contest, told to every grading.
+    ::unsetenv(probed_variable);
+    isolation iso = isolation::none;
+    if (!sandbox_ready(single, absolute(single.runner), iso, why))
+        stop(why);
+    if (iso == isolation::bubblewrap)
+        ::setenv(probed_variable, "bubblewrap", 1);
+    c.single = single;
+    c.under = graded_under(single, file_digest(single.checker), tests_digest(single.tests));
+    contest_info info;
+    info.started = utc_now();
+    info.tests = list_tests(single.tests);
+    info.max = 10 * static_cast<int>(info.tests.size());
+    info.lim = {single.cpu_s, single.wall_s, single.mem_mib, single.fsize_mib, single.disk_mib, static_cast<double>(single.pids),
+                single.compile_cpu_s, single.compile_mem_mib, single.time_factors};
+    info.limits = limits_text(c.under);
+    return info;
+}
+
+// Who takes part, their sources with full paths.
+void find_roster(contest& c)
+{
+    std::string why;
+    c.grade_exe = absolute("/proc/self/exe");
+    if (c.grade_exe.empty())
+        stop("cannot find the grade program itself");
+    // the sources' paths are the folder's own, never a link's target
+    c.dir = absolute(c.opts.dir);
+    if (c.dir.empty() || !find_contestants(c.dir, c.roster, c.ignored, why))
+        stop(c.dir.empty() ? "cannot read the contest folder " + c.opts.dir : why);
+}
+
+// Refuses, one line each, a results folder that would put what the organiser gave
+// at risk, or that holds what grade did not make; nothing is made yet.
+void check_results(contest& c)
+{
+    std::string given = c.opts.out.empty() ? "contest-results-XXXXXX" : c.opts.out;
+    c.out = intended_path(given);
+    // a results folder kept inside the contest folder is no contestant: this one, or one of an earlier run
+    c.roster.erase(std::remove_if(c.roster.begin(), c.roster.end(),
+                                  [&](const contestant& who) {
+                                      std::string path = c.dir + "/" + who.name;
+                                      return (!c.out.empty() && absolute(path) == c.out) ||
+                                             has_marker(path, marker_kind::contest);
+                                  }),
+                   c.roster.end());
+    std::vector<std::string> refusals = results_folder_faults(given, c.out, c.dir, c.roster);
+    for (const std::string& r : refusals)
+        std::fprintf(stderr, "grade: %s\n", r.c_str());
+    if (!refusals.empty())
+        std::exit(2);
+}
+
+// The results folder, locked for us alone and marked as ours, and the work folder in it.
+void open_results(contest& c)
+{
+    if (c.opts.out.empty()) {
+        char name[] = "contest-results-XXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            stop(std::string("cannot make a results folder: ") + std::strerror(errno));
+        c.opts.out = name;
+    } else if (::mkdir(c.opts.out.c_str(), 0755) != 0 && errno != EEXIST) {
+        stop("cannot make " + c.opts.out + ": " + std::strerror(errno));
+    }
+    c.out = absolute(c.opts.out);
+    c.lock = ::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (c.lock < 0 || ::flock(c.lock, LOCK_EX | LOCK_NB) != 0)
+        stop("another contest grading is using " + c.out);
+    if (!has_marker(c.out, marker_kind::contest) && !write_marker(c.out, marker_kind::contest, c.dir))
+        stop(system_error("cannot write in " + c.out));
+    std::fprintf(stderr, "grade: results in %s\n", c.out.c_str());
+    c.work = c.out + "/" + work_name;
+    remove_tree(c.work);        // what a grading cut off by a power cut left
+    if (::mkdir(c.work.c_str(), 0700) != 0)
+        stop("cannot make " + c.work + ": " + std::strerror(errno));
+}
+
+// How many gradings at once, and the signals the loop takes.
+void plan_jobs(contest& c)
+{
+    c.cpus = cpus_in_order();
+    if (!c.opts.cpus.empty()) {
+        std::vector<int> allowed;
+        std::string why;
+        if (!parse_cpu_list(c.opts.cpus, allowed, why))
+            stop(why);
+        c.cpus.erase(std::remove_if(c.cpus.begin(), c.cpus.end(),
+                                    [&](int cpu) { return !std::binary_search(allowed.begin(), allowed.end(), cpu); }),
+                     c.cpus.end());
+        if (c.cpus.empty())
+            stop("--cpus " + c.opts.cpus + " names none of the CPUs we may use");
+    }
+    int jobs = c.opts.jobs > 0 ? c.opts.jobs : default_jobs(c.cpus);
+    if (static_cast<std::size_t>(jobs) > c.cpus.size())
+        std::fprintf(stderr, "grade: warning: %d jobs on %zu CPUs; some gradings share a CPU\n", jobs,
+                     c.cpus.size());
+    c.slot_busy.assign(static_cast<std::size_t>(jobs), false);
+    c.tty = ::isatty(2) != 0;
+
+    // Signals are taken in the loop below, not in a handler: between two looks
+    // nothing is lost and no grading is started after a Ctrl-C.
+    sigemptyset(&c.wanted);
+    // SIGIO: a grading said what it needs, or gave back a CPU lent to it
+    for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGIO})
+        sigaddset(&c.wanted, sig);
+    ::sigprocmask(SIG_BLOCK, &c.wanted, nullptr);
+#ifdef __linux__
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+    ::setenv(lend_variable, std::to_string(lend_fd).c_str(), 1);
+
+}
+
+// Each contestant's standing before any grading: a problem, a result from before,
+// a compiler that is missing, or a place in the queue. Refuses, one line each and
+// before anything is made, what would fail for every contestant to be graded, and
+// kept results graded under other options unless --again or --keep says.
+void decide_standings(contest& c, contest_info& info)
+{
+    c.standings.resize(c.roster.size());
+    c.finished.assign(c.roster.size(), false);
+    std::map<std::string, std::string> no_tools;             // language name -> why
+    std::vector<std::string> differ;                         // options kept results were graded under otherwise
+    int kept_otherwise = 0, lacking_tools = 0;
+    for (std::size_t i = 0; i < c.roster.size(); ++i) {
+        const contestant& who = c.roster[i];
+        standing& s = c.standings[i];
+        s.name = who.name;
+        s.source = who.shown;
+        if (const language* l = who.shown.empty() ? nullptr : language_of_file(who.shown))
+            s.language = l->title;
+        bool clash = own_name(who.name);
+        const language* lang = who.source.empty()     ? nullptr
+                             : c.single.lang.empty() ? language_of_file(who.source)
+                                                     : language_named(c.single.lang);
+        std::string lacks;
+        if (!who.problem.empty()) {
+            s.kind = standing_kind::problem;
+            s.note = who.problem;
+        } else if (!usable_name(who.name) || clash) {
+            fail(c, i, "the name is taken by the contest's own " + who.name + " in the results folder");
+        } else if (!c.opts.again && complete_result(folder_of(c, i), s) &&
+                   text_of(s.result, source_digest_key) == file_digest(who.source)) {
+            std::vector<std::string> d = record_differences(c.under, record_in(s.result));
+            kept_otherwise += !d.empty();
+            for (const std::string& option : d)
+                if (std::find(differ.begin(), differ.end(), option) == differ.end())
+                    differ.push_back(option);
+            c.decided.emplace_back(i, true);
+            continue;
+        } else if (lang != nullptr && !tools_installed(*lang, lacks)) {
+            // a missing compiler fails the contestants of its language alone
+            no_tools[lang->name] = lacks;
+            ++lacking_tools;
+            fail(c, i, lacks);
+        } else {
+            c.pending.push_back(i);
+            continue;
+        }
+        c.decided.emplace_back(i, false);
+    }
+    std::vector<std::string> refusals;
+    if (lacking_tools > 0 && c.pending.empty())
+        for (const auto& [name, lacks] : no_tools)
+            refusals.push_back(lacks);
+    std::string options = join(differ);
+    if (kept_otherwise > 0 && !c.opts.keep)
+        refusals.push_back(std::to_string(kept_otherwise) + " kept result" + (kept_otherwise == 1 ? " was" : "s were") +
+                           " graded under other options (" + options +
+                           "): give --again to grade them again, or --keep to keep them");
+    for (const std::string& r : refusals)
+        std::fprintf(stderr, "grade: %s\n", r.c_str());
+    if (!refusals.empty())
+        std::exit(2);
+    if (kept_otherwise > 0)
+        info.kept = std::to_string(kept_otherwise) + " result" + (kept_otherwise == 1 ? " was" : "s were") +
+                    " kept (--keep) from a grading under other options than this one (" + options +
+                    "): the limits shown are those each result was graded under.";
+}
+
+// What was decided before any grading, told once the run goes on.
+void tell_decided(contest& c)
+{
+    if (!c.ignored.empty()) {
+        for (std::string& e : c.ignored)
+            e = escaped_name(e);
+        std::fprintf(stderr, "grade: ignored in the contest folder (neither a folder nor a source file): %s\n",
+                     join(c.ignored).c_str());
+    }
+    for (const auto& [i, from_before] : c.decided)
+        tell(c, i, from_before);
+}
+
+// Runs the queue: gradings started while slots and CPUs are free (a CPU may be
+// lent), their ends taken as they come.
+void grade_all(contest& c)
+{
+    std::reverse(c.pending.begin(), c.pending.end());       // taken from the back, in name order
+    std::vector<ended_grading> ended;
+    for (;;) {
+        while (c.stop_signal == 0 && !c.pending.empty() &&
+               std::find(c.slot_busy.begin(), c.slot_busy.end(), false) != c.slot_busy.end() &&
+               cpus_in_use(c).size() < c.slot_busy.size()) {
+            std::size_t who = c.pending.back();
+            c.pending.pop_back();
+            std::string why;
+            if (!launch(c, who, why)) {
+                fail(c, who, why);
+                tell(c, who);
+            }
+        }
+        finish_ended(c, ended);
+        if (c.pending.empty() && c.running.empty())
+            break;
+        show_status(c);
+        timespec wait = {0, tick_ms * 1000000L};
+        int sig = ::sigtimedwait(&c.wanted, nullptr, &wait);
+        if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
+            ask_to_stop(c, sig);
+        reap_finished(c, ended);
+        lend_idle_cpus(c);
+        if (c.stop_signal != 0 && clock_type::now() - c.stop_asked > std::chrono::seconds(stop_grace_s))
+            for (const job& j : c.running)
+                ::kill(j.pid, SIGKILL);
+    }
+    show_status(c);     // the last finish too, before the line gives way to the ranking
+    end_orphans(c.running);
+    clear_status(c);
+    remove_tree(c.work);
+}
+
+// The sheets still to write, shared by the threads that write them.
+struct sheet_work {
+    const contest& c;
+    const std::vector<standing>& ranked;
+    const contest_info& info;
+    std::size_t ranked_count;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> written{true};
+};
+
+void* write_some_sheets(void* arg)
+{
+    sheet_work& w = *static_cast<sheet_work*>(arg);
+    for (std::size_t i; (i = w.next++) < w.ranked.size();) {
+        const standing& s = w.ranked[i];
+        if (!s.sheet)
+            continue;
+        std::string folder = w.c.out + "/" + s.name;
+        if (!entry_exists(folder) &&
+            (::mkdir(folder.c_str(), 0755) != 0 || !write_marker(folder, marker_kind::contestant, w.c.dir))) {
+            w.written = false;
+            continue;
+        }
+        for (sheet_language lang : {sheet_language::ro, sheet_language::en})
+            if (!write_atomic(folder + "/" + sheet_file(lang), contestant_sheet(s, w.ranked_count, w.info, lang),
+                              lasting::until_written_again))
+                w.written = false;
+    }
+    return nullptr;
+}
+
+// Each contestant's two sheets, on several threads at once: when the last grading
+// ends every CPU is free, and the organiser waits for the last sheet. None is worth
+// a wait for the disk: the next run writes them all again from the results. A
+// thread that cannot be made leaves its share to the others.
+bool write_sheets(const contest& c, const std::vector<standing>& ranked, const contest_info& info)
+{
+    sheet_work w{c, ranked, info,
+                 static_cast<std::size_t>(
+                     std::count_if(ranked.begin(), ranked.end(), [](const standing& s) { return s.rank > 0; }))};
+    std::vector<pthread_t> threads;
+    for (std::size_t k = 1; k < sheet_threads && k * sheets_a_thread < ranked.size(); ++k) {
+        pthread_t t;
+        if (::pthread_create(&t, nullptr, write_some_sheets, &w) != 0)
+            break;
+        threads.push_back(t);
+    }
+    write_some_sheets(&w);
+    for (pthread_t t : threads)
+        ::pthread_join(t, nullptr);
+    return w.written;
+}
+
+// The ranking, the page and the sheets, from every result, finished or not; false
+// when they cannot be written.
+bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
+{
+    std::size_t unfinished = 0;
+    for (std::size_t i = 0; i < c.roster.size(); ++i) {
+        ranked.push_back(c.standings[i]);
+        if (!c.finished[i]) {
+            ranked.back().kind = standing_kind::pending;
+            ranked.back().total = 0;
+            ++unfinished;
+        }
+    }
+    if (unfinished > 0)
+        info.note = "Stopped before the end: " + std::to_string(unfinished) + " of " +
+                    std::to_string(c.roster.size()) + " contestants not graded yet.";
+    rank_standings(ranked);
+    info.ended = utc_now();
+    info.jobs = static_cast<int>(c.slot_busy.size());
+    info.wall_s = std::chrono::duration<double>(clock_type::now() - c.started).count();
+    info.isolation = isolation_of(ranked);
+    // A sheet to hand to each contestant with a result: a graded one in its folder,
+    // one with nothing to grade (no source, say) in a folder made for it.
+    // A folder under OUT that grade did not mark is never written into.
+    for (standing& s : ranked) {
+        std::string folder = c.out + "/" + s.name;
+        s.sheet = s.kind == standing_kind::graded ||
+                  (s.kind == standing_kind::problem && usable_name(s.name) && !own_name(s.name) &&
+                   (!entry_exists(folder) || has_marker(folder, marker_kind::contestant)));
+    }
+    bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests), lasting::until_written_again) &&
+                   write_atomic(c.out + "/index.html", contest_page(ranked, info), lasting::until_written_again);
+    written = write_sheets(c, ranked, info) && written;
+    // no other grading can hold it: they give up at once rather than wait
+    ::unlink((c.out + "/" + lock_name).c_str());
+    ::close(c.lock);
+    c.lock = -1;
+    return written;
+}
+
+int contest_main(int argc, char** argv)
+{
+    contest c;
+    std::string why;
+    if (!parse_contest(argc, argv, c.opts, why))
+        stop(why + "\n" + try_help);
+    contest_info info = check_single_options(c, argv[0]);
+    find_roster(c);
+    check_results(c);
+    decide_standings(c, info);
+    open_results(c);
+    plan_jobs(c);
+    tell_decided(c);
+    contest_temp temp;
+    c.scratch = open_contest_temp(temp) ? temp.dir : c.work;
+    grade_all(c);
+    std::vector<standing> ranked;
+    bool written = publish(c, info, ranked);
+
+    if (c.opts.json)
+        std::fputs(contest_json(ranked, info, c.out).c_str(), stdout);
+    else
+        print_ranking(ranked, info.max);
+    std::fflush(stdout);
+    if (!written)
+        std::fprintf(stderr, "grade: cannot write ranking.csv, index.html or a contestant's sheet in %s\n",
+                     c.out.c_str());
+    if (c.stop_signal != 0) {
+        std::fprintf(stderr, "grade: stopped; %d finished, the same command grades the rest\n", c.done);
+        return 128 + c.stop_signal;
+    }
+    if (!c.failures.empty()) {
+        std::fprintf(stderr, "grade: the grading failed for %s:\n",
+                     counted(static_cast<long>(c.failures.size()), "contestant", "contestants").c_str());
+        for (const std::string& f : c.failures)
+            std::fprintf(stderr, "  %s\n", f.c_str());
+        return 1;
+    }
+    return written ? 0 : 1;
+}

@@ -1,0 +1,140 @@
+#include "grader/contest/ownership.h"
+
+#include "grader/common/files.h"
+#include "grader/common/text.h"
+#include "grader/publish/sheet.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const marker_name = ".duodigit-results";
+
+namespace {
+
+const char* const contest_head = "duodigit grade: results of a contest, format 1\n";
+const char* const contestant_head = "duodigit grade: results of one contestant, format 1\n";
+const char* const contest_line = "contest ";
+
+bool is_folder(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names a grading writes in its results folder (see judging and main), the
+// contest's result.json, sheets and marker, and write_atomic's temporary names.
+bool written_by_grade(const std::string& name)
+{
+    if (name == "PUNCTAJ.TXT" || name == "Borderou.rez" || name == "compile.txt" || name == "result.json" ||
+        name == marker_name || name.compare(0, 5, ".tmp-") == 0 || name == sheet_file(sheet_language::ro) ||
+        name == sheet_file(sheet_language::en))
+        return true;
+    return name.size() > 7 && name.find_first_not_of("0123456789") == name.size() - 7 &&
+           (name.compare(name.size() - 7, 7, ".stdout") == 0 || name.compare(name.size() - 7, 7, ".stderr") == 0);
+}
+
+// path lies below folder (not folder itself); rest gets what follows folder's "/".
+bool below(const std::string& path, const std::string& folder, std::string* rest = nullptr)
+{
+    std::string head = folder == "/" ? "/" : folder + "/";
+    if (path.size() <= head.size() || path.compare(0, head.size(), head) != 0)
+        return false;
+    if (rest != nullptr)
+        *rest = path.substr(head.size());
+    return true;
+}
+
+} // namespace
+
+bool write_marker(const std::string& folder, marker_kind kind, const std::string& contest)
+{
+    std::string text = kind == marker_kind::contest ? contest_head : contestant_head;
+    return write_whole(folder + "/" + marker_name, text + contest_line + contest + "\n");
+}
+
+bool has_marker(const std::string& folder, marker_kind kind, std::string* contest)
+{
+    std::string text, head = kind == marker_kind::contest ? contest_head : contestant_head;
+    if (!read_whole(folder + "/" + marker_name, text, 1 << 16) || text.compare(0, head.size(), head) != 0)
+        return false;
+    std::string rest = text.substr(head.size());
+    if (rest.compare(0, std::strlen(contest_line), contest_line) != 0 || rest.back() != '\n')
+        return false;
+    if (contest != nullptr)
+        *contest = rest.substr(std::strlen(contest_line), rest.size() - std::strlen(contest_line) - 1);
+    return true;
+}
+
+bool owned_results(const std::string& folder, std::string& why)
+{
+    if (!is_folder(folder) || !has_marker(folder, marker_kind::contestant)) {
+        why = folder + " was not made by grade (it has no " + marker_name + ")";
+        return false;
+    }
+    for (const std::string& name : folder_entries(folder))
+        if (!written_by_grade(name)) {
+            why = folder + " holds " + name + ", which grade did not make";
+            return false;
+        }
+    return true;
+}
+
+std::string intended_path(const std::string& path)
+{
+    if (entry_exists(path))
+        return absolute(path);
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    std::size_t slash = p.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    std::string full = absolute(parent);
+    if (full.empty() || name.empty() || name == "." || name == "..")
+        return "";
+    return (full == "/" ? "" : full) + "/" + name;
+}
+
+std::vector<std::string> results_folder_faults(const std::string& given, const std::string& out,
+                                               const std::string& dir, const std::vector<contestant>& roster)
+{
+    const std::string keep = ": give the results a folder of their own";
+    if (out.empty())
+        return {"cannot make " + given + ": " + std::strerror(ENOENT)};
+    if (out == dir)
+        return {"--out " + out + " is the contest folder itself" + keep};
+    if (below(dir, out))
+        return {"--out " + out + " holds the contest folder " + dir + keep};
+    std::string rest;
+    if (below(out, dir, &rest) && rest.find('/') != std::string::npos) {
+        std::string first = rest.substr(0, rest.find('/'));
+        for (const contestant& who : roster)
+            if (who.name == first && is_folder(dir + "/" + first))
+                return {"--out " + out + " lies inside the folder of contestant " + escaped_name(first) + " in " + dir +
+                        keep};
+    }
+    if (!entry_exists(out))
+        return {};
+    if (!is_folder(out))
+        return {"--out " + out + " is not a folder"};
+    if (::access(out.c_str(), W_OK | X_OK) != 0)
+        return {"cannot write in " + out + ": " + std::strerror(errno)};
+    std::string holds;
+    if (!has_marker(out, marker_kind::contest, &holds)) {
+        if (folder_entries(out).empty())
+            return {};
+        return {"--out " + out + " is not empty and was not made by grade (it has no " + marker_name +
+                " of a contest's results): give a new or empty folder"};
+    }
+    if (holds != dir)
+        return {"--out " + out + " holds the results of another contest, " + holds + ": give another folder"};
+    std::vector<std::string> faults;
+    for (const contestant& who : roster) {
+        std::string folder = out + "/" + who.name, why;
+        if (usable_name(who.name) && entry_exists(folder) && !owned_results(folder, why))
+            faults.push_back(why + ": move it out of " + out + ", or give another --out");
+    }
+    return faults;
+}

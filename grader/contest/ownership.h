@@ -1,0 +1,34 @@
+// What grade made in a contest's results folder, and knows it made: a marker file
+// in the results folder and in each contestant's folder under it. grade removes or
+// replaces only folders that carry it, and refuses a results folder that would put
+// what the organiser gave at risk.
+#pragma once
+#include "grader/publish/roster.h"
+
+#include <string>
+#include <vector>
+
+// The marker's file name, in the results folder and in each contestant's folder.
+extern const char* const marker_name;
+
+enum class marker_kind { contest, contestant };
+
+// Writes the marker into folder: results of the contest folder contest (a full path).
+bool write_marker(const std::string& folder, marker_kind kind, const std::string& contest);
+
+// Whether folder carries a marker of that kind; contest gets the folder it names.
+bool has_marker(const std::string& folder, marker_kind kind, std::string* contest = nullptr);
+
+// A contestant's results folder grade may remove or replace: a folder with the
+// marker that holds only what a grading writes. False, with why, otherwise.
+bool owned_results(const std::string& folder, std::string& why);
+
+// The full path a results folder stands for, whether it exists or is about to be
+// made in a folder that does; "" when neither.
+std::string intended_path(const std::string& path);
+
+// What is wrong with out as the results folder of the contest dir (full paths both;
+// out may not exist yet), in lines to show, one each; none when it may be used.
+// given is out as the user wrote it, for the messages.
+std::vector<std::string> results_folder_faults(const std::string& given, const std::string& out,
+                                               const std::string& dir, const std::vector<contestant>& roster);

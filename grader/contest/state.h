@@ -1,0 +1,103 @@
+// The state of one contest run, shared by its phases (contest.cpp), the launch
+// and end of each grading (launch.cpp) and what the terminal shows
+// (status.cpp).
+#pragma once
+#include "grader/common/files.h"
+#include "grader/common/text.h"
+#include "grader/contest/lending.h"
+#include "grader/grading/options.h"
+#include "grader/publish/roster.h"
+#include "grader/publish/standings.h"
+
+#include <chrono>
+#include <csignal>
+#include <set>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+using clock_type = std::chrono::steady_clock;
+
+struct contest_options {
+    std::string dir, out;
+    int jobs = 0;
+    bool again = false, keep = false, json = false;
+    std::vector<std::string> passed;          // options for every single grading, as given
+    std::string cpus;                         // the CPUs the contest may use (--cpus); empty: all ours
+};
+
+struct job {
+    std::size_t who;              // index into the roster
+    pid_t pid = -1;
+    int slot = 0;
+    int cpu = 0;
+    int cpu_lock = -1;            // held while the grading runs
+    lending lend;                 // and the CPUs lent to it
+    clock_type::time_point started;
+    std::string out, captured;    // the grade's results folder, and its captured output's stem
+    std::string source_digest;    // of the source as it was when its grading started
+};
+
+struct contest {
+    contest_options opts;
+    options single;                           // each grading's options, as parse_options reads them
+    std::string grade_exe, dir, out, work;      // dir and out in full
+    std::string scratch;                      // each grading's source copy and captured output: the
+                                              // contest's tmpfs (temp.h), else work
+    nlohmann::json under;                     // what this run grades under, recorded in each result.json
+    std::vector<contestant> roster;
+    std::vector<standing> standings;          // by roster index
+    std::vector<bool> finished;
+    std::vector<std::size_t> pending;         // roster indexes still to grade, in order
+    std::vector<job> running;
+    std::vector<int> cpus;
+    std::vector<bool> slot_busy;
+    std::vector<std::string> failures;
+    std::set<std::string> warned;             // the gradings' warnings, each said once
+    int done = 0, compile_errors = 0, graded_now = 0;
+    double graded_seconds = 0;
+    bool tty = false;
+    int stop_signal = 0;
+    clock_type::time_point stop_asked;
+    std::size_t status_width = 0;
+    int lock = -1;                            // held on the results folder while we grade
+    sigset_t wanted;                          // the signals the loop takes
+    std::vector<std::string> ignored;         // entries of the contest folder left out
+    std::vector<std::pair<std::size_t, bool>> decided;  // roster index, kept from before: told once we go on
+    clock_type::time_point started = clock_type::now();
+};
+
+// The CPUs of the running gradings, their own and the ones lent to them.
+inline std::vector<int> cpus_in_use(const contest& c)
+{
+    std::vector<int> in_use;
+    for (const job& r : c.running) {
+        in_use.push_back(r.cpu);
+        for (const lent_cpu& l : r.lend.lent)
+            in_use.push_back(l.cpu);
+    }
+    return in_use;
+}
+
+// A contestant's folder in the results folder.
+inline std::string folder_of(const contest& c, std::size_t who)
+{
+    return c.out + "/" + c.roster[who].name;
+}
+
+// Whether folder holds a complete result: its result.json, read into s.
+inline bool complete_result(const std::string& folder, standing& s)
+{
+    std::string text;
+    return read_whole(folder + "/result.json", text, std::size_t{64} << 20) && read_result(text, s);
+}
+
+// A contestant whose grading failed, with why: 0 points, and a line of the closing summary.
+inline void fail(contest& c, std::size_t who, const std::string& why)
+{
+    standing& s = c.standings[who];
+    s.kind = standing_kind::failed;
+    s.note = why;
+    s.total = 0;
+    c.failures.push_back(escaped_name(s.name) + ": " + escaped_name(why));
+}

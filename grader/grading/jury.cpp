@@ -1,0 +1,56 @@
+#include "grader/grading/jury.h"
+
+#include "grader/common/files.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+bool under(const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              (folder == "/" || path[folder.size()] == '/'));
+}
+
+} // namespace
+
+std::vector<std::string> jury_views(const std::vector<std::string>& jury, const std::vector<std::string>& shown)
+{
+    std::vector<std::string> views;
+    for (const std::string& path : jury) {
+        std::string real = absolute(path);
+        if (real.empty())
+            continue;
+        for (const std::string& folder : shown) {
+            std::string target = absolute(folder);
+            if (target.empty() || !under(real, target))
+                continue;
+            std::string view = folder + real.substr(target.size());
+            if (std::find(views.begin(), views.end(), view) == views.end())
+                views.push_back(view);
+        }
+    }
+    // a folder masked hides what lies below it: masking that too would fail
+    std::sort(views.begin(), views.end());
+    std::vector<std::string> outer;
+    for (const std::string& v : views)
+        if (outer.empty() || !under(v, outer.back()))
+            outer.push_back(v);
+    return outer;
+}
+
+std::vector<std::string> mask_words(const std::vector<std::string>& views, const std::string& mask_file)
+{
+    std::vector<std::string> words;
+    for (const std::string& view : views) {
+        struct stat st;
+        if (::stat(view.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            words.insert(words.end(), {"--perms", "0000", "--tmpfs", view, "--remount-ro", view});
+        else
+            words.insert(words.end(), {"--ro-bind", mask_file, view});
+    }
+    return words;
+}

@@ -1,0 +1,92 @@
+// Running the contestant program: grade-run serves every test of a grading, inside
+// one bubblewrap sandbox when it can be had (or, with --no-sandbox, on the host),
+// under the grading's own user and control groups.
+#pragma once
+#include "grader/common/protocol.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+enum class isolation { bubblewrap, none };
+
+// A build that runs first in a sandbox of the tests, before any of them: the
+// compiler's limits and command (from /usr), and the folder that holds its build
+// folder, which it alone sees, writable, where a run's work folder is. The build
+// alone is shown the sandbox's binds, and what it was shown is unmounted before
+// any test's world is made.
+struct sandbox_build {
+    bool wanted = false;
+    limits lim{};
+    std::vector<std::string> command;
+    std::string base;
+    std::string tmpdir;         // its TMPDIR, in its folder
+};
+
+struct sandbox {
+    isolation iso = isolation::none;
+    std::string runner;                 // grade-run
+    std::string base;                   // holds one work folder per test
+    std::vector<std::string> program;   // the submission and its arguments; none: run the prefix alone
+    std::string name = "program";       // the submission's file name inside the sandbox
+    std::vector<std::string> run_prefix;    // words before it (an interpreter, or the compiler's command), from /usr
+    std::vector<std::string> binds;     // host files shown read-only at the same path (a compiler's)
+    sandbox_build build;                // a build first, where wanted
+    std::vector<std::string> jury;      // paths the sandbox must not show (jury.h): masked, and checked
+    std::string mask_file;              // an empty file of mode 000 that masks a file
+    limits lim{};
+    run_setup setup{};                  // as grade sees it; start_sandbox makes the sandbox's view
+    pid_t pid = -1;                     // the running grade-run (or bwrap), if any
+    int commands = -1, reports = -1;    // pipes to and from grade-run
+    std::string pending;                // report text read past the last line
+    pid_t warm = -1;                    // a process that joins the grading's group while grade-run starts
+    pid_t probe = -1;                   // the probe of bwrap, still running beside the set-up (sandbox_confirmed)
+    int slot = 0;                       // its place in running_sandboxes
+    int cpu = -1;                       // grade-run (and bwrap) pinned to this CPU; -1: where grade runs
+    // Whether stopping it also ends every other child of ours (what a grade-run that
+    // died left): not while other sandboxes of the grading run beside it, nor a checker.
+    bool sweeps = true;
+};
+
+// bubblewrap when bwrap exists and may make namespaces here; why says otherwise.
+isolation probe_isolation(const std::string& runner, std::string& why);
+
+// The same probe, started and left running: its pid, or -1 with why when bwrap
+// cannot be started at all. probe_outcome reaps it and says what it found.
+pid_t start_probe(const std::string& runner, std::string& why);
+isolation probe_outcome(pid_t probe, std::string& why);
+
+// A contest probes once and tells each of its gradings so through this variable
+// ("bubblewrap"), sparing each a bwrap started only to probe. Told so wrongly, a
+// grading's tests fail as the sandbox's fault, never as the contestant's.
+inline const char* const probed_variable = "DUODIGIT_GRADE_SANDBOX_PROBED";
+
+// Starts grade-run now rather than at the first test; false (why set) when it cannot.
+bool open_sandbox(sandbox& box, std::string& why);
+
+// Runs the program in base/name, a folder the caller has made; reported is false
+// (and why set) when grade-run sent no report that belongs to this test.
+bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why);
+
+// Runs the build (box.build) in the folder "build" of its base, starting the
+// sandbox if it has not started; the same as run_test otherwise. The sandbox then
+// serves the tests, without the build's folder or binds.
+bool run_build(sandbox& box, run_report& r, std::string& why);
+
+// Makes the grader the reaper of every orphan below it.
+void become_subreaper();
+
+// Ends grade-run, if it runs, and whatever it left.
+void stop_sandbox(sandbox& box);
+
+// Ends grade-run once its work is done: told so, it ends by itself and leaves
+// nothing behind; killed should it linger.
+void end_sandbox(sandbox& box);
+
+// The pids of the running grade-runs (or bwraps), one per sandbox slot, for a
+// signal handler to kill; 0 where none runs.
+constexpr int most_sandboxes = 1024;
+extern volatile pid_t running_sandboxes[most_sandboxes];
+
+// Kills every running sandbox at once; async-signal-safe.
+void kill_running_sandboxes();

@@ -1,0 +1,23 @@
+// The contest's page, index.html: one self-contained HTML file of the ranking, the
+// grid of tests, the totals and each contestant's details; and the pieces of it a
+// contestant's sheet shares. Text only; writing the file is the caller's.
+#pragma once
+#include "grader/publish/standings.h"
+#include "grader/verdict/verdicts.h"
+
+#include <string>
+#include <vector>
+
+// One self-contained HTML page.
+std::string contest_page(const std::vector<standing>& ranked, const contest_info& info);
+
+// The link from the page to a contestant's sheet: the folder's name, percent-encoded.
+std::string sheet_link(const std::string& name, const char* file = "index.html");
+
+// When s was graded, as the page shows it ("2026-12-23 13:55 UTC"): its result's own
+// time, or the contest's end for one with nothing to grade.
+std::string graded_time(const standing& s, const contest_info& info);
+
+// Text made safe for HTML: markup characters as entities, bytes that are not
+// UTF-8 and control characters as U+FFFD.
+std::string html_text(const std::string& s);

@@ -1,0 +1,192 @@
+#include "grader/publish/sheet.h"
+
+#include "grader/publish/graded_under.h"
+#include "grader/publish/roster.h"
+#include "grader/verdict/phrases.h"
+
+#include <cstdio>
+
+using json = document;
+
+namespace {
+
+constexpr std::size_t compiler_lines = 30;   // of its messages: enough to see why, and one page
+
+// The sheet's words in each language.
+struct sheet_words {
+    const char* lang;
+    const char* title;
+    const char* contestant;
+    const char* total;           // "%d of %d points"
+    const char* rank;            // "%d of %zu"
+    const char* rank_label;
+    const char* source;
+    const char* limits;
+    const char* limits_text;     // CPU, wall, memory, output file
+    const char* test, *verdict, *points, *cpu, *memory, *message;
+    const char* compile_failed;
+    const char* compile_rest;    // "%s" the file that holds all of it
+    const char* no_tests;
+    const char* other;           // the link to the other language
+    const char* graded;
+};
+
+const sheet_words ro = {
+    "ro", "Rezultatele concurentului", "Concurent", "%d din %d puncte", "%d din %zu", "Locul", "Sursă",
+    "Limite pe test", "timp CPU %s s, timp real %s s, memorie %s MiB, fișier de ieșire %s MiB", "test", "verdict",
+    "puncte", "CPU (s)", "memorie (KiB)", "detalii",
+    "Compilarea a eșuat; niciun test nu a rulat. Mesajele compilatorului:", "... (toate în %s)",
+    "Nu a fost evaluat niciun test.", "English", "Evaluat",
+};
+
+const sheet_words en = {
+    "en", "Contestant's results", "Contestant", "%d of %d points", "%d of %zu", "Rank", "Source", "Limits per test",
+    "CPU %s s, wall clock %s s, memory %s MiB, output file %s MiB", "test", "verdict", "points", "CPU (s)",
+    "memory (KiB)", "details", "The compilation failed; no test ran. The compiler said:", "... (all of it in %s)",
+    "No test was graded.", "Română", "Graded",
+};
+
+const char* const sheet_style = R"(
+@page { size: A4; margin: 15mm; }
+body { font: 11pt/1.35 system-ui, sans-serif; margin: 1.5em auto; max-width: 48em; color: #000; }
+h1 { font-size: 1.4em; margin: 0 0 .4em; }
+dl { display: grid; grid-template-columns: max-content 1fr; gap: .1em 1em; margin: 0 0 1em; }
+dt { font-weight: bold; } dd { margin: 0; overflow-wrap: anywhere; }
+table { border-collapse: collapse; width: 100%; font-size: .95em; }
+th, td { border: 1px solid #888; padding: .15em .4em; text-align: left; vertical-align: top; overflow-wrap: anywhere; }
+th { background: #eee; } td.num, th.num { text-align: right; white-space: nowrap; }
+pre { border: 1px solid #888; padding: .4em; white-space: pre-wrap; overflow-wrap: anywhere; font-size: .85em; }
+nav { float: right; font-size: .9em; }
+@media print { body { margin: 0; font-size: 10pt; } nav { display: none; } a { color: inherit; } }
+)";
+
+std::string number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string fixed3(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return text;
+}
+
+template <class... A> std::string printed(const char* pattern, A... args)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+std::string verdict_words(const std::string& v, sheet_language lang)
+{
+    verdict_look look = look_of(v);
+    return std::string(look.code) + " " + (lang == sheet_language::ro && *look.ro != 0 ? look.ro : v.c_str());
+}
+
+// The first lines of the compiler's messages.
+std::string compiler_said(const std::string& message, const sheet_words& w)
+{
+    std::string shown;
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < compiler_lines && at < message.size(); ++line) {
+        std::size_t eol = message.find('\n', at);
+        shown += message.substr(at, eol == std::string::npos ? std::string::npos : eol + 1 - at);
+        at = eol == std::string::npos ? message.size() : eol + 1;
+    }
+    if (at < message.size())
+        shown += printed(w.compile_rest, "compile.txt");
+    return shown;
+}
+
+// The test's message in the sheet's language.
+std::string message_in(const json& t, sheet_language lang)
+{
+    verdict_kind v;
+    std::string message = text_of(t, "message");
+    return lang == sheet_language::ro && verdict_named(text_of(t, "verdict"), v) ? message_in_romanian(v, message)
+                                                                                 : message;
+}
+
+// The limits s's result was graded under, as it records them; this run's where it
+// records none (nothing was graded).
+limit_values limits_graded_under(const standing& s, const contest_info& info)
+{
+    limit_values l = info.lim;
+    nlohmann::json record = record_in(nlohmann::json(s.result));
+    if (!record.is_object())
+        return l;
+    for (auto [key, value] : {std::pair{"cpu_s", &l.cpu_s}, std::pair{"wall_s", &l.wall_s},
+                              std::pair{"mem_mib", &l.mem_mib}, std::pair{"fsize_mib", &l.fsize_mib}})
+        if (record.contains(key) && record[key].is_number())
+            *value = record[key].get<double>();
+    l.time_factors.clear();
+    if (record.contains("time_factors") && record["time_factors"].is_object())
+        for (auto it = record["time_factors"].begin(); it != record["time_factors"].end(); ++it)
+            if (it->is_number())
+                l.time_factors.emplace_back(it.key(), it->get<double>());
+    return l;
+}
+
+} // namespace
+
+const char* sheet_file(sheet_language lang)
+{
+    return lang == sheet_language::ro ? "index.html" : "index.en.html";
+}
+
+std::string contestant_sheet(const standing& s, std::size_t count, const contest_info& info, sheet_language lang)
+{
+    const sheet_words& w = lang == sheet_language::ro ? ro : en;
+    std::string name = html_text(s.name), title = html_text(info.task) + ": " + w.title + ": " + name;
+    const char* other = sheet_file(lang == sheet_language::ro ? sheet_language::en : sheet_language::ro);
+    std::string h = std::string("<!DOCTYPE html>\n<html lang=\"") + w.lang + "\">\n<head>\n<meta charset=\"utf-8\">\n"
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                    "style-src 'unsafe-inline'\">\n<title>" + title + "</title>\n<style>" + sheet_style +
+                    "</style>\n</head>\n<body>\n<nav><a href=\"" + other + "\" hreflang=\"" +
+                    (lang == sheet_language::ro ? "en" : "ro") + "\">" + w.other + "</a></nav>\n<h1>" +
+                    html_text(info.task) + ": " + w.title + "</h1>\n<dl>\n";
+    h += std::string("<dt>") + w.contestant + "</dt><dd id=\"name\">" + name + "</dd>\n";
+    h += std::string("<dt>") + "Total" + "</dt><dd id=\"total\">" + printed(w.total, s.total, info.max) + "</dd>\n";
+    h += std::string("<dt>") + w.rank_label + "</dt><dd id=\"rank\">" + printed(w.rank, s.rank, count) + "</dd>\n";
+    h += std::string("<dt>") + w.source + "</dt><dd id=\"source\">" + html_text(s.source) +
+         (s.language.empty() ? "" : " (" + html_text(s.language) + ")") + "</dd>\n";
+    // the limits this contestant's language had
+    limit_values l = limits_graded_under(s, info);
+    double factor = time_factor(l, text_of(s.result, "language"));
+    h += std::string("<dt>") + w.limits + "</dt><dd id=\"limits\">" +
+         html_text(printed(w.limits_text, number(l.cpu_s * factor).c_str(), number(l.wall_s * factor).c_str(),
+                           number(l.mem_mib).c_str(), number(l.fsize_mib).c_str())) + "</dd>\n";
+    h += std::string("<dt>") + w.graded + "</dt><dd>" + html_text(graded_time(s, info)) + "</dd>\n</dl>\n";
+
+    if (s.kind == standing_kind::problem) {
+        std::string why = lang == sheet_language::ro ? problem_in_romanian(s.note) : s.note;
+        return h + "<p id=\"problem\">" + html_text(why) + "</p>\n</body>\n</html>\n";
+    }
+    if (compile_failed(s)) {
+        const json* compile = member(s.result, "compile");
+        h += std::string("<p>") + w.compile_failed + "</p>\n<pre>" +
+             html_text(compiler_said(compile != nullptr ? text_of(*compile, "message") : "", w)) + "</pre>\n";
+        return h + "</body>\n</html>\n";
+    }
+    if (tests_of(s).empty())
+        return h + "<p>" + w.no_tests + "</p>\n</body>\n</html>\n";
+    h += std::string("<table>\n<thead><tr><th class=\"num\">") + w.test + "</th><th class=\"num\">N</th><th>" +
+         w.verdict + "</th><th class=\"num\">" + w.points + "</th><th class=\"num\">" + w.cpu +
+         "</th><th class=\"num\">" + w.memory + "</th><th>" + w.message + "</th></tr></thead>\n<tbody>\n";
+    for (const json& t : tests_of(s)) {
+        const json* n = member(t, "n");
+        std::string n_text = n != nullptr && n->is_number_integer() ? std::to_string(n->get<long long>()) : "";
+        h += "<tr><td class=\"num\">" + std::to_string(whole_of(t, "test")) + "</td><td class=\"num\">" + n_text +
+             "</td><td>" + html_text(verdict_words(text_of(t, "verdict"), lang)) + "</td><td class=\"num\">" +
+             std::to_string(whole_of(t, "points")) + "</td><td class=\"num\">" + fixed3(number_of(t, "cpu_s")) +
+             "</td><td class=\"num\">" + std::to_string(whole_of(t, "mem_kib")) + "</td><td>" +
+             html_text(message_in(t, lang)) +
+             "</td></tr>\n";
+    }
+    return h + "</tbody>\n</table>\n</body>\n</html>\n";
+}

@@ -123,26 +123,28 @@ bool compile(const language& lang, const std::string& source, sandbox& like, boo
     if (beside) {
         // one sandbox start less: the build is the tests' sandbox's first run, and the
         // compiler's files and the build folder are gone from it before any test
-        like.binds = lang.binds;
-        like.build = {true, lim, command, base, tmpdir};
+        like.config.binds = lang.binds;
+        like.config.build = {true, lim, command, base, tmpdir};
         reported = run_build(like, m, why);
-        like.binds.clear();
-        like.build = sandbox_build{};
+        like.config.binds.clear();
+        like.config.build = sandbox_build{};
     } else {
+        // a sandbox of its own, showing what the tests' does not
         sandbox box;
-        box.iso = like.iso;
-        box.runner = like.runner;
-        box.jury = like.jury;
-        box.mask_file = like.mask_file;
-        box.base = base;
-        box.lim = lim;
-        box.setup = setup;
-        box.setup.disk = work_disk::folder;     // the build folder itself, which outlives the run
-        box.setup.scratch.clear();
-        box.setup.runs = 1;
-        box.setup.tmpdir = tmpdir;
-        box.binds = lang.binds;
-        box.run_prefix = command;
+        sandbox_config& config = box.config;
+        config.iso = like.config.iso;
+        config.runner = like.config.runner;
+        config.jury = like.config.jury;
+        config.mask_file = like.config.mask_file;
+        config.base = base;
+        config.lim = lim;
+        config.setup = setup;
+        config.setup.disk = work_disk::folder;     // the build folder itself, which outlives the run
+        config.setup.scratch.clear();
+        config.setup.runs = 1;
+        config.setup.tmpdir = tmpdir;
+        config.binds = lang.binds;
+        config.run_prefix = command;
         reported = run_test(box, "build", m, why);
         end_sandbox(box);
     }

@@ -239,28 +239,28 @@ void make_folders(const options& opts, grading_owner& own, grading_plan& plan)
 // Nothing of the jury's is shown to the compiler or the program, wherever it lies.
 void list_jury(const options& opts, const parts& found, grading_owner& own, grading_plan& plan)
 {
-    sandbox& box = own.box;
-    box.iso = plan.iso;
-    box.runner = plan.runner;
-    box.jury = {plan.checker, plan.tests, plan.runner, plan.out_dir, own.work_base, absolute("/proc/self/exe")};
-    box.jury.insert(box.jury.end(), found.own.begin(), found.own.end());
+    sandbox_config& config = own.box.config;
+    config.iso = plan.iso;
+    config.runner = plan.runner;
+    config.jury = {plan.checker, plan.tests, plan.runner, plan.out_dir, own.work_base, absolute("/proc/self/exe")};
+    config.jury.insert(config.jury.end(), found.own.begin(), found.own.end());
     for (const std::string& more : opts.hidden)
         if (std::string full = absolute(more); !full.empty())
-            box.jury.push_back(full);
-    box.mask_file = own.work_base + "/mask";
-    if (!write_whole(box.mask_file, "", 0) || ::chmod(box.mask_file.c_str(), 0) != 0)
-        give_up(own, "cannot make " + box.mask_file);
+            config.jury.push_back(full);
+    config.mask_file = own.work_base + "/mask";
+    if (!write_whole(config.mask_file, "", 0) || ::chmod(config.mask_file.c_str(), 0) != 0)
+        give_up(own, "cannot make " + config.mask_file);
 }
 
 // The grading's sandbox as the tests want it: their folder, program, limits and set-up.
 void ready_sandbox(grading_owner& own, const grading_plan& plan)
 {
-    sandbox& box = own.box;
-    box.base = own.work_base;
-    box.program = plan.program;
-    box.lim = plan.lim;
-    box.setup = plan.setup;
-    box.setup.runs = static_cast<std::int64_t>(plan.test_ids.size());
+    sandbox_config& config = own.box.config;
+    config.base = own.work_base;
+    config.program = plan.program;
+    config.lim = plan.lim;
+    config.setup = plan.setup;
+    config.setup.runs = static_cast<std::int64_t>(plan.test_ids.size());
 }
 
 // A source is built first; when that fails, no test runs and each gets the
@@ -285,16 +285,16 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     compile_lim.pids = compile_pids;
     if (!sandbox_confirmed(own.box, why))
         give_up(own, why);
-    own.box.name = lang.program;
+    own.box.config.name = lang.program;
     for (const std::string& word : lang.run_prefix)
-        own.box.run_prefix.push_back("/usr/bin/" + word);
+        own.box.config.run_prefix.push_back("/usr/bin/" + word);
     bool beside = plan.setup.disk != work_disk::folder && plan.lane_cpus.empty();
     if (beside) {
         ready_sandbox(own, plan);
         // the sandbox shows this very file, into which the program is copied once built
-        own.box.program = {own.work_base + "/" + lang.program};
-        if (!write_whole(own.box.program[0], "", 0755))
-            give_up(own, "cannot make " + own.box.program[0]);
+        own.box.config.program = {own.work_base + "/" + lang.program};
+        if (!write_whole(own.box.config.program[0], "", 0755))
+            give_up(own, "cannot make " + own.box.config.program[0]);
     }
     compiled c;
     bool ran = compile(lang, plan.source, own.box, beside, compile_lim, plan.setup, own.build_base, c, why);
@@ -312,7 +312,7 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
 // The contestant's user may not reach the program where it lies: it runs a copy of ours.
 void copy_program(grading_owner& own, grading_plan& plan)
 {
-    std::string copy = own.work_base + "/" + own.box.name;
+    std::string copy = own.work_base + "/" + own.box.config.name;
     if (!copy_whole(plan.program[0], copy, 0755, std::size_t{1} << 31) || ::chmod(copy.c_str(), 0755) != 0)
         give_up(own, "cannot copy " + plan.program[0] + " for the contestant's user to run");
     plan.program[0] = copy;

@@ -48,14 +48,14 @@ void grading_owner::release()
     for (sandbox& lane : lanes)
         stop_sandbox(lane);
     // what a grade-run that died left has come to us, once no lane's sandbox can be told from it
-    if (!lanes.empty() || !box.sweeps)
+    if (!lanes.empty() || !box.config.sweeps)
         kill_own_children(200, 1000000);
     if (!work_base.empty()) {
         // without a sandbox a test's tmpfs is mounted on the host: never remove through it
         ::umount2((work_base + "/test").c_str(), MNT_DETACH);
         for (const sandbox& lane : lanes)
-            if (!lane.setup.scratch.empty())
-                ::umount2(lane.setup.scratch.c_str(), MNT_DETACH);
+            if (!lane.config.setup.scratch.empty())
+                ::umount2(lane.config.setup.scratch.c_str(), MNT_DETACH);
         remove_tree(work_base);
         work_base.clear();
     }

@@ -83,7 +83,7 @@ bool run_test_in(sandbox& box, const grading& g, int k, ran_test& t, std::string
     if (!read_test(g, k, t.in, t.ok, r, why))
         return false;
 
-    std::string work = box.base + "/" + std::to_string(k);
+    std::string work = box.config.base + "/" + std::to_string(k);
     if (::mkdir(work.c_str(), 0755) != 0 || !write_whole(work + "/duodigit.in", t.in)) {
         why = "cannot prepare " + work + " for the contestant";
         return false;

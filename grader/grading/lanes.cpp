@@ -49,7 +49,7 @@ struct lanes {
     std::list<lane> all;         // a list: each lane's place stays while its worker runs
     int lend = -1;               // the contest's socket, while it is open
     lend_reader from_contest;
-    sandbox like;                // what each new lane's sandbox is made from, as it was before any ran
+    sandbox_config like;         // what each new lane's sandbox is made from, as it was before any ran
     std::size_t told = SIZE_MAX; // the tests not started yet, as the contest last heard
     std::int64_t told_ms = -1;   // and their mean time so far
 };
@@ -99,18 +99,18 @@ void serve_lane(lanes& p, lane& l)
 
 // A new sandbox like the grading's, on cpu alone: its cpuset (where the grading has
 // one), its groups inside the grading's, its own scratch folder.
-sandbox* open_lane(grading_owner& own, const sandbox& like, int cpu, std::string& why)
+sandbox* open_lane(grading_owner& own, const sandbox_config& like, int cpu, std::string& why)
 {
     int slot = static_cast<int>(own.lanes.size()) + 1;
     if (slot >= most_sandboxes) {
         why = "too many sandboxes";
         return nullptr;
     }
-    sandbox lane = like;
-    lane.slot = slot;
-    lane.cpu = cpu;
-    lane.sweeps = false;
-    run_setup& s = lane.setup;
+    sandbox_config config = like;
+    config.slot = slot;
+    config.cpu = cpu;
+    config.sweeps = false;
+    run_setup& s = config.setup;
     std::string name = own.group_name + "-lane" + std::to_string(slot);
     // a user of its own: a test's processes, counted by user too, never limit another's
     if (s.uid >= 0 && (s.uid = lock_user_slot(own.first_uid, why)) < 0)
@@ -134,8 +134,9 @@ sandbox* open_lane(grading_owner& own, const sandbox& like, int cpu, std::string
             return nullptr;
         }
     }
-    own.lanes.push_back(std::move(lane));
-    return &own.lanes.back();
+    sandbox& made = own.lanes.emplace_back();
+    made.config = std::move(config);
+    return &made;
 }
 
 // Whether the checker, run where checker_cpus say, may only run on the CPU of a
@@ -149,11 +150,11 @@ void start_lane(lanes& p, sandbox* box, int lent_cpu, const cpu_set_t& checker_c
 {
     // Its sweep would end the other lanes' sandboxes and a checker under way too:
     // the grading sweeps once all its lanes have ended.
-    box->sweeps = false;
+    box->config.sweeps = false;
     lane& l = p.all.emplace_back();
     l.box = box;
     l.lent_cpu = lent_cpu;
-    l.beside_checker = beside_checker(checker_cpus, box->cpu);
+    l.beside_checker = beside_checker(checker_cpus, box->config.cpu);
     l.worker = std::thread(serve_lane, std::ref(p), std::ref(l));
 }
 
@@ -280,10 +281,7 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     p.why.resize(tests.size());
     p.lend = lend;
     // what a lane's sandbox is made from: the grading's, none of it running
-    p.like = own.box;
-    p.like.pid = p.like.warm = p.like.probe = -1;
-    p.like.commands = p.like.reports = -1;
-    p.like.pending.clear();
+    p.like = own.box.config;
     if (::pipe2(p.wake, O_CLOEXEC | O_NONBLOCK) != 0)
         give_up(own, "cannot make a pipe for the tests' lanes");
     cpu_set_t checker_cpus;

@@ -154,11 +154,11 @@ int join_and_end(void* arg)
 // wait a grace period (some 20 ms here), and every join soon after none: a process
 // that joins the grading's group (or, under v2, tries: it may hold none) while bwrap
 // starts takes that wait off the first test. Reaped once it has ended.
-pid_t warm_groups(const sandbox& box)
+pid_t warm_groups(const run_setup& wanted)
 {
-    if (box.setup.groups == group_kind::none)
+    if (wanted.groups == group_kind::none)
         return -1;
-    std::string procs = box.setup.memory_group + "/cgroup.procs";
+    std::string procs = wanted.memory_group + "/cgroup.procs";
     child_setup setup;
     return start_function(setup, join_and_end, procs.data()).pid;
 }
@@ -173,22 +173,22 @@ void reap_warm(sandbox& box)
 // bwrap's words before grade-run's own: the sandbox's view of the program, the work
 // folder, the test's disk, a compiler's files and the groups; wired, program and
 // runner become what grade-run sees inside.
-std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std::string& program, std::string& runner)
+std::vector<std::string> sandbox_words(const sandbox_config& config, run_setup& wired, std::string& program, std::string& runner)
 {
-    std::vector<std::string> words = bwrap_words(find_on_path("bwrap"), box.runner);
-    std::string inside_program = "/grade/" + box.name;
+    std::vector<std::string> words = bwrap_words(find_on_path("bwrap"), config.runner);
+    std::string inside_program = "/grade/" + config.name;
     if (!program.empty())
         words.insert(words.end(), {"--ro-bind", program, inside_program});
     // grade-run's alone: no test's world shows it (grader/run/world.h)
-    words.insert(words.end(), {"--bind", box.base, inside_work(wired)});
-    if (box.build.wanted)
-        words.insert(words.end(), {"--bind", box.build.base, inside_build});
+    words.insert(words.end(), {"--bind", config.base, inside_work(wired)});
+    if (config.build.wanted)
+        words.insert(words.end(), {"--bind", config.build.base, inside_build});
     words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
     if (wired.disk != work_disk::folder)
         wired.scratch = inside_scratch;
     // bwrap would make the folders above a file for root alone
     std::vector<std::string> made;
-    for (const std::string& file : box.binds) {
+    for (const std::string& file : config.binds) {
         for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
             std::string dir = file.substr(0, slash);
             if (std::find(made.begin(), made.end(), dir) == made.end()) {
@@ -200,11 +200,11 @@ std::vector<std::string> sandbox_words(const sandbox& box, run_setup& wired, std
     }
     // the jury's paths under what is shown, masked there; all of them checked
     std::vector<std::string> shown = bound_folders();
-    shown.insert(shown.end(), box.binds.begin(), box.binds.end());
-    std::vector<std::string> views = jury_views(box.jury, shown), masks = mask_words(views, box.mask_file);
+    shown.insert(shown.end(), config.binds.begin(), config.binds.end());
+    std::vector<std::string> views = jury_views(config.jury, shown), masks = mask_words(views, config.mask_file);
     words.insert(words.end(), masks.begin(), masks.end());
     wired.hidden = views;
-    for (const std::string& path : box.jury)
+    for (const std::string& path : config.jury)
         if (std::find(views.begin(), views.end(), path) == views.end())
             wired.hidden.push_back(path);
     if (wired.groups != group_kind::none || !wired.cpuset_group.empty())
@@ -247,45 +247,45 @@ bool start_sandbox(sandbox& box, std::string& why)
         ::close(to_box[1]);
         return false;
     }
-    run_setup wired = box.setup;
+    run_setup wired = box.config.setup;
     std::vector<std::string> words;
-    std::string program = box.program.empty() ? "" : box.program[0], runner = box.runner;
-    if (box.iso == isolation::bubblewrap)
-        words = sandbox_words(box, wired, program, runner);
+    std::string program = box.config.program.empty() ? "" : box.config.program[0], runner = box.config.runner;
+    if (box.config.iso == isolation::bubblewrap)
+        words = sandbox_words(box.config, wired, program, runner);
     words.insert(words.end(), {runner, "--serve"});
-    if (box.build.wanted) {
+    if (box.config.build.wanted) {
         // its one run in its folder, wired in as the tests are
         run_setup built = wired;
         built.disk = work_disk::folder;
         built.scratch.clear();
         built.runs = 1;
-        built.tmpdir = box.build.tmpdir;
-        if (box.iso == isolation::bubblewrap) {
+        built.tmpdir = box.config.build.tmpdir;
+        if (box.config.iso == isolation::bubblewrap) {
             built.unmount = {inside_build};
-            built.unmount.insert(built.unmount.end(), box.binds.begin(), box.binds.end());
+            built.unmount.insert(built.unmount.end(), box.config.binds.begin(), box.config.binds.end());
         }
         words.push_back(build_word);
-        for (const std::string& w : run_words(box.build.lim, built))
+        for (const std::string& w : run_words(box.config.build.lim, built))
             words.push_back(w);
         words.push_back("--");
-        words.insert(words.end(), box.build.command.begin(), box.build.command.end());
+        words.insert(words.end(), box.config.build.command.begin(), box.config.build.command.end());
         words.push_back(tests_word);
     }
-    for (const std::string& w : run_words(box.lim, wired))
+    for (const std::string& w : run_words(box.config.lim, wired))
         words.push_back(w);
     words.push_back("--");
-    words.insert(words.end(), box.run_prefix.begin(), box.run_prefix.end());
+    words.insert(words.end(), box.config.run_prefix.begin(), box.config.run_prefix.end());
     if (!program.empty()) {
         words.push_back(program);
-        words.insert(words.end(), box.program.begin() + 1, box.program.end());
+        words.insert(words.end(), box.config.program.begin() + 1, box.config.program.end());
     }
 
     child_setup setup;
     setup.own_group = true;
     setup.env = helper_env;
-    if (box.cpu >= 0) {
+    if (box.config.cpu >= 0) {
         setup.prepare = pin_to_cpu;
-        setup.prepare_arg = &box.cpu;
+        setup.prepare_arg = &box.config.cpu;
     }
     give_fd(setup, from_box[1], report_fd);
     give_fd(setup, to_box[0], command_fd);
@@ -294,7 +294,7 @@ bool start_sandbox(sandbox& box, std::string& why)
     // after bwrap, which takes some ten milliseconds to reach grade-run: a fork of
     // ours takes one
     if (box.warm <= 0)
-        box.warm = warm_groups(box);
+        box.warm = warm_groups(box.config.setup);
     ::close(to_box[0]);
     ::close(from_box[1]);
     box.commands = to_box[1];
@@ -302,7 +302,7 @@ bool start_sandbox(sandbox& box, std::string& why)
     box.pending.clear();
     box.pid = started.pid;
     if (started.pid > 0)
-        running_sandboxes[box.slot] = started.pid;
+        running_sandboxes[box.config.slot] = started.pid;
     if (started.pid <= 0) {
         why = "cannot start grade-run: " +
               (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault);
@@ -429,9 +429,9 @@ void stop_sandbox(sandbox& box)
     ::kill(-box.pid, SIGKILL);
     reap(box.pid);
     box.pid = -1;
-    running_sandboxes[box.slot] = 0;
+    running_sandboxes[box.config.slot] = 0;
     // Should grade-run have died first, what it started has come to us.
-    if (box.sweeps)
+    if (box.config.sweeps)
         kill_own_children(200, 1000000);
 }
 
@@ -501,12 +501,12 @@ bool run_in(sandbox& box, const std::string& dir, const limits& lim, run_report&
 
 bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why)
 {
-    std::string dir = (box.iso == isolation::bubblewrap ? inside_work(box.setup) : box.base) + "/" + name;
-    return run_in(box, dir, box.lim, r, why);
+    std::string dir = (box.config.iso == isolation::bubblewrap ? inside_work(box.config.setup) : box.config.base) + "/" + name;
+    return run_in(box, dir, box.config.lim, r, why);
 }
 
 bool run_build(sandbox& box, run_report& r, std::string& why)
 {
-    std::string dir = (box.iso == isolation::bubblewrap ? inside_build : box.build.base) + "/build";
-    return run_in(box, dir, box.build.lim, r, why);
+    std::string dir = (box.config.iso == isolation::bubblewrap ? inside_build : box.config.build.base) + "/build";
+    return run_in(box, dir, box.config.build.lim, r, why);
 }

@@ -23,7 +23,9 @@ struct sandbox_build {
     std::string tmpdir;         // its TMPDIR, in its folder
 };
 
-struct sandbox {
+// What a sandbox is to be, the same for each start of it: copied to make another
+// like it (a lane's, the compiler's), never touched by running it.
+struct sandbox_config {
     isolation iso = isolation::none;
     std::string runner;                 // grade-run
     std::string base;                   // holds one work folder per test
@@ -36,16 +38,25 @@ struct sandbox {
     std::string mask_file;              // an empty file of mode 000 that masks a file
     limits lim{};
     run_setup setup{};                  // as grade sees it; start_sandbox makes the sandbox's view
-    pid_t pid = -1;                     // the running grade-run (or bwrap), if any
-    int commands = -1, reports = -1;    // pipes to and from grade-run
-    std::string pending;                // report text read past the last line
-    pid_t warm = -1;                    // a process that joins the grading's group while grade-run starts
-    pid_t probe = -1;                   // the probe of bwrap, still running beside the set-up (sandbox_confirmed)
     int slot = 0;                       // its place in running_sandboxes
     int cpu = -1;                       // grade-run (and bwrap) pinned to this CPU; -1: where grade runs
     // Whether stopping it also ends every other child of ours (what a grade-run that
     // died left): not while other sandboxes of the grading run beside it, nor a checker.
     bool sweeps = true;
+};
+
+// A sandbox made from its configuration, and what running it holds.
+struct sandbox {
+    sandbox_config config;
+    sandbox() = default;
+    sandbox(const sandbox&) = delete;       // one owner of a running grade-run
+    sandbox& operator=(const sandbox&) = delete;
+
+    pid_t pid = -1;                     // the running grade-run (or bwrap), if any
+    int commands = -1, reports = -1;    // pipes to and from grade-run
+    std::string pending;                // report text read past the last line
+    pid_t warm = -1;                    // a process that joins the grading's group while grade-run starts
+    pid_t probe = -1;                   // the probe of bwrap, still running beside the set-up (sandbox_confirmed)
 };
 
 // bubblewrap when bwrap exists and may make namespaces here; why says otherwise.

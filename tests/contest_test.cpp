@@ -30,9 +30,10 @@ namespace {
 
 const std::string grade = GRADE_BIN, contest = CONTEST_DIR, sources_dir = SOURCES_DIR, testset = TESTSET_DIR;
 
-// Every grading here gets a generous wall clock: the suite loads the machine, and
-// the contestant that never stops must still meet its CPU limit first.
-const std::string wall = "--wall", wall_s = "10";
+// Every grading here gets a wall clock that no load of the machine reaches: the
+// suite loads it, and the contestant that never stops must still meet its CPU limit
+// first. The tests about the wall limit give one of their own to a program that sleeps.
+const std::string wall = "--wall", wall_s = unreached_wall_s;
 
 const std::string expected_csv =
     "rank,contestant,total,status,0,1,2,3,4,5,6,7,8,9\r\n"
@@ -208,7 +209,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
                                                           "contestants"}));
     EXPECT_EQ(ordered["format"], 1);
     EXPECT_EQ(ordered["limit_values"]["cpu_s"], 1);
-    EXPECT_EQ(ordered["limit_values"]["wall_s"], 10);
+    EXPECT_EQ(ordered["limit_values"]["wall_s"], 60);
     const std::vector<std::string> contestant_keys = {"name", "rank", "total", "status", "language", "source",
                                                       "note", "error", "compile", "tests"};
     std::vector<std::string> test_keys;
@@ -875,13 +876,13 @@ TEST(Contest, NothingGivenIsRemovedOrChanged)
 TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
 {
     ASSERT_EQ(three().first.code, 0) << three().first.err;
-    const std::string page_limits = "<p id=\"limits\">Limits per test: CPU 1 s, wall 10 s, memory 256 MiB";
+    const std::string page_limits = "<p id=\"limits\">Limits per test: CPU 1 s, wall 60 s, memory 256 MiB";
     std::string graded_page = read_file(three().graded + "/index.html");
     EXPECT_NE(graded_page.find(page_limits), std::string::npos) << graded_page;
     nlohmann::json first = result_of(three().graded + "/ana");
     ASSERT_TRUE(first.is_object());
     EXPECT_EQ(first["graded_under"]["cpu_s"], 1.0);
-    EXPECT_EQ(first["graded_under"]["wall_s"], 10.0);
+    EXPECT_EQ(first["graded_under"]["wall_s"], 60.0);
     EXPECT_TRUE(first["graded_at"].is_string());
 
     // kept: the page says the limits they were graded under, and that this run's differ
@@ -913,8 +914,8 @@ TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
     std::size_t row = page.find(">ana</a></td><td class=\"num total\">100</td>");
     ASSERT_NE(row, std::string::npos) << page;
     std::string ana_row = page.substr(row, page.find("</tr>", row) - row);
-    EXPECT_NE(ana_row.find("<td class=\"note\">limits: CPU 0.5 s, wall 10 s"), std::string::npos) << ana_row;
-    EXPECT_NE(page.find("<td class=\"note\">limits: CPU 1 s, wall 10 s"), std::string::npos) << page;
+    EXPECT_NE(ana_row.find("<td class=\"note\">limits: CPU 0.5 s, wall 60 s"), std::string::npos) << ana_row;
+    EXPECT_NE(page.find("<td class=\"note\">limits: CPU 1 s, wall 60 s"), std::string::npos) << page;
 
     // graded again: every result and the page under the new limits, graded at this run's times
     run_result again = contest_run(t.path, {.args = {"--contest", three().dir, "--out", t / "out", wall, wall_s,
@@ -922,7 +923,7 @@ TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
                                    {three().root.path, t.path}, t / "out");
     ASSERT_EQ(again.code, 0) << again.err;
     page = read_file(t / "out/index.html");
-    EXPECT_NE(page.find("<p id=\"limits\">Limits per test: CPU 0.5 s, wall 10 s"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p id=\"limits\">Limits per test: CPU 0.5 s, wall 60 s"), std::string::npos) << page;
     EXPECT_EQ(page.find("id=\"kept\""), std::string::npos) << page;
     for (const char* who : {"ana", "mihai"})
         EXPECT_EQ(result_of(t / "out" + "/" + who)["graded_under"]["cpu_s"], 0.5) << who;
@@ -1074,7 +1075,8 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
         std::string c = dir / "contest", tests = dir / "tests";
         ::mkdir(c.c_str(), 0755);
         // the contest's two CPUs, which the thief's threads all ask for
-        std::vector<int> cpus = our_cpus(2);
+        held_cpus held(our_cpus(2));
+        const std::vector<int>& cpus = held.cpus;
         if (cpus.size() < 2)
             GTEST_SKIP() << "one CPU: nothing to take from a neighbour";
         std::string pair = cpu_words({cpus[1], cpus[0]});
@@ -1087,7 +1089,7 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
             for (const char* f : {"/duodigit.in", "/duodigit.ok"})
                 ASSERT_TRUE(write_file(tests + "/" + k + f, read_file(testset + "/" + k + f)));
         }
-        std::vector<std::string> limits = {"--tests", tests, "--cpu", "2", "--wall", "10"};
+        std::vector<std::string> limits = {"--tests", tests, "--cpu", "2", wall, wall_s};
         run_options o{.args = {"--contest", c, "--jobs", "2", "--cpus", pair, "--json", "--out", dir / "together"}};
         o.args.insert(o.args.end(), limits.begin(), limits.end());
         run_options alone{.args = {"--json", "--out", dir / "alone", c + "/honest.c"}};
@@ -1149,7 +1151,19 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
 
 namespace {
 
-// A source replaced since its result was graded is graded again; the others keep theirs.
+// In the child, before a contest of the test's own starts: the marks of the CPUs it
+// holds in a folder of its own, so that it claims and lends the CPUs the test holds
+// in the machine's folder (held_cpus) and no other contest's marks can stop it.
+constexpr int no_own_marks = 97;
+void own_cpu_marks()
+{
+    std::string marks = cpu_marks_folder();
+    ::mkdir(marks.c_str(), 0700);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", marks.c_str(), "tmpfs", 0, "mode=0700") != 0)
+        ::_exit(no_own_marks);
+}
+
 // The folder of a grading whose tests ran on lent CPUs against the same grading's
 // done one test after another: report files, compile.txt, the program's output and
 // result.json the same; each test pinned to one of cpus. Where each test ran.
@@ -1182,7 +1196,8 @@ std::vector<std::string> expect_serial_files(const std::string& serial, const st
 // test after another.
 TEST(Contest, IdleCpusRunTheTestsOfARunningGrading)
 {
-    std::vector<int> cpus = our_cpus(3);
+    held_cpus held(our_cpus(3));
+    const std::vector<int>& cpus = held.cpus;
     if (cpus.size() < 2)
         GTEST_SKIP() << "one CPU: none to lend";
     std::string given = cpu_words(cpus);
@@ -1193,8 +1208,11 @@ TEST(Contest, IdleCpusRunTheTestsOfARunningGrading)
     std::string folder[2];
     for (int jobs : {1, static_cast<int>(cpus.size())}) {
         std::string out = dir / ("jobs" + std::to_string(jobs));
-        run_options o{.args = {"--contest", c, "--jobs", std::to_string(jobs), "--cpus", given, "--out", out, wall, wall_s}};
+        run_options o{.args = {"--contest", c, "--jobs", std::to_string(jobs), "--cpus", given, "--out", out, wall, wall_s},
+                      .in_child = own_cpu_marks};
         run_result r = contest_run(dir.path, o, {c}, out);
+        if (r.code == no_own_marks)
+            GTEST_SKIP() << "no mount namespace here, for a CPU marks folder of the contest's own";
         ASSERT_EQ(r.code, 0) << r.err;
         folder[jobs > 1] = out + "/spread";
     }
@@ -1220,10 +1238,11 @@ std::int64_t utc_ms(const std::string& text)
 // a contest of another test beside it would hold some of ours for a time.
 TEST(Contest, NoCpuIsLentWhileContestantsWait)
 {
-    std::vector<int> cpus = our_cpus(7);
-    if (cpus.size() < 4)
+    std::vector<int> seven = our_cpus(7);
+    if (seven.size() < 4)
         GTEST_SKIP() << "fewer than four CPUs: too few for a queue beside a long grading and CPUs to lend";
-    cpus.erase(cpus.begin(), cpus.end() - 4);
+    held_cpus held({seven.end() - 4, seven.end()});
+    const std::vector<int>& cpus = held.cpus;
     std::string given = cpu_words(cpus), right = read_file(sources_dir + "/right.c");
     temp_dir dir;
     std::string alone = dir / "alone", c = dir / "contest";
@@ -1236,14 +1255,9 @@ TEST(Contest, NoCpuIsLentWhileContestantsWait)
     run_options serial{.args = {"--contest", alone, "--jobs", "1", "--cpus", given, "--out", dir / "serial", wall, wall_s}},
         lent{.args = {"--contest", c, "--jobs", "4", "--cpus", given, "--out", dir / "lent", wall, wall_s}};
     for (run_options* o : {&serial, &lent}) {
-        o->in_child = [marks = "/run/lock/duodigit-grade-cpus-" + std::to_string(::geteuid())] {
-            ::mkdir(marks.c_str(), 0700);
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", marks.c_str(), "tmpfs", 0, "mode=0700") != 0)
-                ::_exit(97);
-        };
+        o->in_child = own_cpu_marks;
         run_result r = contest_run(dir.path, *o, {alone, c}, o->args[7]);
-        if (r.code == 97)
+        if (r.code == no_own_marks)
             GTEST_SKIP() << "no mount namespace here, for a CPU marks folder of the contest's own";
         ASSERT_EQ(r.code, 0) << r.err;
     }
@@ -1274,6 +1288,7 @@ TEST(Contest, NoCpuIsLentWhileContestantsWait)
     EXPECT_TRUE(lent_at_all) << "no CPU was lent once the queue was empty";
 }
 
+// A source replaced since its result was graded is graded again; the others keep theirs.
 TEST(Contest, AChangedSourceIsGradedAgain)
 {
     temp_dir t;

@@ -130,13 +130,13 @@ const mode_case mode_cases[] = {
     {"blanks", {}, 100, {"accepted"}},
     {"none", {}, 40, {"wrong", "accepted"}},
     {"trailing_wrong", {}, 70, {"partial", "accepted"}},
-    {"cpu", {"--cpu", "0.5"}, 0, {"time limit"}},
+    {"cpu", {"--cpu", "0.5", "--wall", unreached_wall_s}, 0, {"time limit"}},
     {"sleep", {"--wall", "0.3"}, 0, {"wall limit"}},
     {"crash", {}, 0, {"run-time error"}},
     {"stdout", {}, 0, {"no output"}},
     {"flood", {}, 0, {"output limit"}},
     {"memory", {"--mem", "64"}, 0, {"memory limit"}},
-    {"unreaped", {"--cpu", "0.5"}, 0, {"time limit"}, true},
+    {"unreaped", {"--cpu", "0.5", "--wall", unreached_wall_s}, 0, {"time limit"}, true},
     // a test ends with the main process, as in CMS: what it left running is killed then
     {"linger", {}, 100, {"accepted"}},
     {"linger_sleep", {}, 100, {"accepted"}},
@@ -144,14 +144,14 @@ const mode_case mode_cases[] = {
     {"sysv_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
     // near its limit the kernel reclaims for every page a memfd takes, and on a busy
     // machine that work may reach the CPU limit first: either way the memory counted
-    {"memfd_memory", {"--mem", "128"}, 0, {"memory limit", "time limit"}, true},
+    {"memfd_memory", {"--mem", "128", "--wall", unreached_wall_s}, 0, {"memory limit", "time limit"}, true},
     {"fallocate", {}, 100, {"accepted"}},
     {"deep", {}, 100, {"accepted"}},
     {"forks", {}, 100, {"accepted"}},
     {"keyring", {}, 100, {"accepted"}},
     {"shm_channel", {}, 100, {"accepted"}},
     {"environment", {}, 100, {"accepted"}},
-    {"forge", {"--cpu", "0.3"}, 0, {"time limit"}},
+    {"forge", {"--cpu", "0.3", "--wall", unreached_wall_s}, 0, {"time limit"}},
     {"supervisor", {}, 100, {"accepted"}},
     {"sigio", {}, 100, {"accepted"}},
     {"namespaces", {}, 100, {"accepted"}},
@@ -237,7 +237,7 @@ TEST(Grade, EachVerdictSaysWhatWentWrong)
          "duodigit.out: a token that is not a number, at the first number", "Runtime error 106 at 0003:0029."},
         {"one run wrong", {"--", contestant, "trailing_wrong"}, "partial", "one run right, the other wrong", "puncte"},
         {"both runs wrong", {"--", contestant, "none"}, "wrong", "values differ: both runs wrong", "puncte"},
-        {"time limit", {"--cpu", "0.2", "--", contestant, "cpu"}, "time limit", "CPU > 0.200 s",
+        {"time limit", {"--cpu", "0.2", "--wall", unreached_wall_s, "--", contestant, "cpu"}, "time limit", "CPU > 0.200 s",
          "Fisier de iesire absent"},
         {"signal", {"--", contestant, "crash"}, "run-time error", "killed by SIGSEGV (Segmentation fault)",
          "Fisier de iesire absent"},
@@ -506,7 +506,7 @@ TEST(GradeSource, TimeFactorPerLanguage)
     for (auto [factor, limit] : {std::pair{"c=2", "CPU > 0.400 s"}, std::pair{"python3=3", "CPU > 0.200 s"}}) {
         SCOPED_TRACE(factor);
         temp_dir out;
-        graded g = grade_json(out, {"--cpu", "0.2", "--time-factor", factor, dir / "spin.c"});
+        graded g = grade_json(out, {"--cpu", "0.2", "--wall", unreached_wall_s, "--time-factor", factor, dir / "spin.c"});
         ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out << g.run.err;
         EXPECT_EQ(g.verdicts[0], "time limit");
         EXPECT_EQ(per_test(g, "message")[0], limit);
@@ -757,7 +757,7 @@ TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
         temp_dir attacker, honest, shared;
         ::chmod(shared.path.c_str(), 0755);
         run_options a = grade_options(attacker, {"--wall", "2", "--", contestant, "rival", shared.path}, hide_bwrap);
-        run_options h = grade_options(honest, {"--", contestant, "slow"}, hide_bwrap);
+        run_options h = grade_options(honest, {"--wall", unreached_wall_s, "--", contestant, "slow"}, hide_bwrap);
         // both keep their work folders in one place, where the attacker looks
         for (run_options* o : {&a, &h})
             o->in_child = [hide_bwrap, work = shared.path] {
@@ -782,7 +782,8 @@ TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
 // processes count against another's limit.
 TEST(Grade, TestJobsGiveTheSerialGradingsResults)
 {
-    std::vector<int> cpus = our_cpus(3);
+    held_cpus held(our_cpus(3));
+    const std::vector<int>& cpus = held.cpus;
     if (cpus.size() < 2)
         GTEST_SKIP() << "one CPU: no test beside another";
     std::string given = cpu_words(cpus);
@@ -790,9 +791,9 @@ TEST(Grade, TestJobsGiveTheSerialGradingsResults)
     for (bool hide_bwrap : {false, true}) {
         SCOPED_TRACE(hide_bwrap ? "without a sandbox" : "sandbox if it can be had");
         temp_dir serial, lanes;
-        graded one = grade_json(serial, {source}, hide_bwrap);
-        graded many = grade_json(lanes, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, source},
-                                 hide_bwrap);
+        graded one = grade_json(serial, {"--wall", unreached_wall_s, source}, hide_bwrap);
+        graded many = grade_json(lanes, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--wall",
+                                         unreached_wall_s, source}, hide_bwrap);
         ASSERT_EQ(one.run.code, 0) << one.run.err;
         ASSERT_EQ(many.run.code, 0) << many.run.err;
         EXPECT_EQ(one.total, 40) << one.run.out;
@@ -815,10 +816,9 @@ TEST(Grade, TestJobsGiveTheSerialGradingsResults)
         EXPECT_TRUE(folder_entries(lanes / "work").empty());
         // each test may have 60 processes of the 64 it may, however many run at once
         temp_dir holding;
-        // a wall clock to spare: 60 forks a test on a loaded machine
-        graded held = grade_json(holding, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--wall",
-                                           "10", "--", contestant, "hold", "60"}, hide_bwrap);
-        EXPECT_EQ(held.total, 100) << held.run.out << held.run.err;
+        graded most = grade_json(holding, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--wall",
+                                           unreached_wall_s, "--", contestant, "hold", "60"}, hide_bwrap);
+        EXPECT_EQ(most.total, 100) << most.run.out << most.run.err;
     }
 }
 
@@ -826,7 +826,7 @@ TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
 {
     temp_dir dir;
     std::string marker = "stopped-" + std::to_string(::getpid());
-    run_options o = grade_options(dir, {"--wall", "60", "--", contestant, "sleep", marker}, false);
+    run_options o = grade_options(dir, {"--wall", unreached_wall_s, "--", contestant, "sleep", marker}, false);
     temp_dir capture;
     int pid = start_in(dir.path, grade, o, capture.path);
     // wait until the contestant runs, and find its control group
@@ -872,7 +872,7 @@ TEST(Grade, AStoppedGradingRecordsNoVerdictForTheTestItStopped)
         SCOPED_TRACE(more.empty() ? "one test at a time" : "two at once");
         temp_dir dir;
         std::string marker = "stopped-at-2-" + std::to_string(::getpid());
-        more.insert(more.end(), {"--wall", "60", "--", contestant, "sleep_on", "100", marker});
+        more.insert(more.end(), {"--wall", unreached_wall_s, "--", contestant, "sleep_on", "100", marker});
         run_options o = grade_options(dir, more, false);
         temp_dir capture;
         int pid = start_in(dir.path, grade, o, capture.path);
@@ -969,7 +969,7 @@ TEST_P(GradeNotRoot, NothingOfTheHostNorTheSupervisorIsReached)
     const std::string their_grade = copies / "grader/grade", their_contestant = copies / "contestant";
     temp_dir dir;
     ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);
-    run_options o = grade_options(dir, {"--cpu", c.cpu, "--", their_contestant, c.mode}, false);
+    run_options o = grade_options(dir, {"--cpu", c.cpu, "--wall", unreached_wall_s, "--", their_contestant, c.mode}, false);
     ASSERT_EQ(::chown((dir / "work").c_str(), other, other), 0);
     auto set_env = o.in_child;
     o.in_child = [set_env] {

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+// The wall limit of a grading whose results a test compares, or whose program takes
+// its time: no load of the machine reaches it, and the CPU limit stays the one the
+// test is about. A test about the wall limit gives its own to a program that sleeps.
+inline const std::string unreached_wall_s = "60";
+
 // A directory of our own under $TMPDIR, removed with everything in it.
 struct temp_dir {
     std::string path;

@@ -2,10 +2,13 @@
 // contest's idle CPUs): the CPUs to give, and what a grading measured taken out of
 // its result document, so that two gradings of one program compare whole.
 #pragma once
+#include "grader/common/cpus.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sched.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // Up to most of the CPUs we may run on, the highest first.
@@ -20,6 +23,30 @@ inline std::vector<int> our_cpus(std::size_t most)
             cpus.push_back(cpu);
     return cpus;
 }
+
+// The CPUs a test pins its gradings to, held while it runs through the marks a
+// contest takes its CPUs by: no contest of a test beside it runs a grading there
+// meanwhile, and two tests that pin take them in turn. Each waits for its CPUs in
+// the one order, highest first, so neither holds one the other waits for. A
+// contest of the test's own that must claim or lend these CPUs keeps its marks in
+// a folder of its own (own_cpu_marks in contest_test.cpp).
+struct held_cpus {
+    std::vector<int> cpus;
+    std::vector<int> marks;
+    explicit held_cpus(std::vector<int> chosen) : cpus(std::move(chosen))
+    {
+        for (int cpu : cpus)
+            if (int mark = wait_for_cpu(cpu); mark >= 0)
+                marks.push_back(mark);
+    }
+    ~held_cpus()
+    {
+        for (int mark : marks)
+            ::close(mark);
+    }
+    held_cpus(const held_cpus&) = delete;
+    held_cpus& operator=(const held_cpus&) = delete;
+};
 
 // "5,3" for --cpus.
 inline std::string cpu_words(const std::vector<int>& cpus)

@@ -14,11 +14,8 @@
 
 namespace {
 
-// Where the CPUs in use are marked, one lock file each.
-std::string lock_folder()
-{
-    return "/run/lock/duodigit-grade-cpus-" + std::to_string(::geteuid());
-}
+// Each CPU's mark in cpu_marks_folder() is named so, with the CPU's number.
+const char* const cpu_prefix = "cpu-";
 
 // Interrupts served so far by each CPU, as /proc/interrupts counts them.
 std::map<int, unsigned long long> interrupts_by_cpu()
@@ -69,6 +66,11 @@ std::string core_of(int cpu, const std::string& root)
 
 } // namespace
 
+std::string cpu_marks_folder()
+{
+    return "/run/lock/duodigit-grade-cpus-" + std::to_string(::geteuid());
+}
+
 int physical_cores(const std::vector<int>& cpus, const std::string& root)
 {
     std::set<std::string> cores;
@@ -117,10 +119,10 @@ int claim_cpu(const std::vector<int>& order, const std::vector<int>& in_use, int
     for (int cpu : order)
         if (std::find(in_use.begin(), in_use.end(), cpu) == in_use.end())
             free.push_back(cpu);
-    std::string folder = lock_folder(), why;
+    std::string folder = cpu_marks_folder(), why;
     bool marks = lock_folder_ready(folder, 0700, ::geteuid(), why);
     long cpu = -1;
-    lock = marks ? lock_first_free(folder, "cpu-", free, cpu) : -1;
+    lock = marks ? lock_first_free(folder, cpu_prefix, free, cpu) : -1;
     if (lock >= 0)
         return static_cast<int>(cpu);
     // without a folder for the marks, the first free here is taken unmarked
@@ -129,3 +131,10 @@ int claim_cpu(const std::vector<int>& order, const std::vector<int>& in_use, int
     return order[static_cast<std::size_t>(slot) % order.size()];
 }
 
+int wait_for_cpu(int cpu)
+{
+    std::string folder = cpu_marks_folder(), why;
+    if (!lock_folder_ready(folder, 0700, ::geteuid(), why))
+        return -1;
+    return lock_waiting(folder, cpu_prefix, cpu);
+}

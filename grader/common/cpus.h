@@ -22,7 +22,16 @@ int physical_cores(const std::vector<int>& cpus, const std::string& root = sysfs
 // least 1. Two gradings on the threads of one core would slow each other down.
 int default_jobs(const std::vector<int>& cpus, const std::string& root = sysfs_cpu_root);
 
+// Where the CPUs in use on the machine are marked, a lock file each: the folder of
+// the user we run as.
+std::string cpu_marks_folder();
+
 // A CPU for a new grading: the first of order that is not in_use here and that no
 // other contest on the machine holds (a lock file per CPU, held through lock
 // until the grading ends); when every one is held, one shared, by slot.
 int claim_cpu(const std::vector<int>& order, const std::vector<int>& in_use, int slot, int& lock);
+
+// Holds cpu as a grading of a contest holds it, waiting while another holder (a
+// contest on the machine) has it: the descriptor that holds it until closed, or -1
+// when there is no folder for the marks.
+int wait_for_cpu(int cpu);

@@ -40,3 +40,20 @@ int lock_first_free(const std::string& folder, const std::string& prefix, const 
     }
     return -1;
 }
+
+int lock_waiting(const std::string& folder, const std::string& prefix, long number)
+{
+    std::string path = folder + "/" + prefix + std::to_string(number);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}

@@ -15,3 +15,7 @@ bool lock_folder_ready(const std::string& folder, mode_t mode, uid_t owner, std:
 // descriptor, and taken set to that number; -1 when every one is held.
 int lock_first_free(const std::string& folder, const std::string& prefix, const std::vector<long>& numbers,
                     long& taken);
+
+// Locks folder/prefixN, waiting while another holds it: its descriptor, or -1 when
+// the file cannot be opened.
+int lock_waiting(const std::string& folder, const std::string& prefix, long number);

@@ -36,16 +36,18 @@ const std::string grade = GRADE_BIN, contest = CONTEST_DIR, sources_dir = SOURCE
 const std::string wall = "--wall", wall_s = unreached_wall_s;
 
 const std::string expected_csv =
-    "rank,contestant,total,status,0,1,2,3,4,5,6,7,8,9\r\n"
-    "1,Bogdan Ionescu,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
-    "1,ana,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
-    "1,\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
-    "4,slow,90,graded,10,10,10,10,10,0,10,10,10,10\r\n"
-    "5,mihai,70,graded,5,5,5,5,5,10,10,10,10,5\r\n"
-    "6,\"<i>Dan & \"\"Co\"\"\",0,compilation error,0,0,0,0,0,0,0,0,0,0\r\n"
-    "6,crash,0,graded,0,0,0,0,0,0,0,0,0,0\r\n"
-    "6,nobody,0,no source,0,0,0,0,0,0,0,0,0,0\r\n"
-    "6,twice,0,no source,0,0,0,0,0,0,0,0,0,0\r\n";
+    "\xEF\xBB\xBF"
+    "rank,contestant,total,status,language,award,test 0,test 1,test 2,test 3,test 4,test 5,test 6,test 7,test 8,"
+    "test 9\r\n"
+    "1,Bogdan Ionescu,100,graded,C++,,10,10,10,10,10,10,10,10,10,10\r\n"
+    "1,ana,100,graded,C,,10,10,10,10,10,10,10,10,10,10\r\n"
+    "1,\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu,100,graded,Pascal,,10,10,10,10,10,10,10,10,10,10\r\n"
+    "4,slow,90,graded,C,,10,10,10,10,10,0,10,10,10,10\r\n"
+    "5,mihai,70,graded,Python 3,,5,5,5,5,5,10,10,10,10,5\r\n"
+    "6,\"<i>Dan & \"\"Co\"\"\",0,compilation error,C++,,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,crash,0,graded,C++,,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,nobody,0,no source,,,0,0,0,0,0,0,0,0,0,0\r\n"
+    "6,twice,0,several sources,,,0,0,0,0,0,0,0,0,0,0\r\n";
 
 // Contestants with a source, and where it lies in the fixture.
 const std::map<std::string, std::string> sources = {
@@ -204,14 +206,16 @@ TEST(Contest, FixtureGradedThreeAtATime)
 
     // every key always there, in one order, whoever the contestant
     nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out, nullptr, false);
-    EXPECT_EQ(keys_of(ordered), (std::vector<std::string>{"format", "task", "started", "ended", "jobs", "wall_s",
-                                                          "cpu_s", "limit_values", "max", "isolation", "limits", "out",
-                                                          "contestants"}));
-    EXPECT_EQ(ordered["format"], 1);
+    EXPECT_EQ(keys_of(ordered), (std::vector<std::string>{"format", "task", "title", "started", "ended", "jobs",
+                                                          "wall_s", "cpu_s", "limit_values", "max", "isolation",
+                                                          "limits", "out", "awards", "contestants"}));
+    EXPECT_EQ(ordered["format"], 2);
+    EXPECT_EQ(ordered["title"], nullptr);
+    EXPECT_EQ(ordered["awards"], nlohmann::ordered_json::array());
     EXPECT_EQ(ordered["limit_values"]["cpu_s"], 1);
     EXPECT_EQ(ordered["limit_values"]["wall_s"], 60);
-    const std::vector<std::string> contestant_keys = {"name", "rank", "total", "status", "language", "source",
-                                                      "note", "error", "compile", "tests"};
+    const std::vector<std::string> contestant_keys = {"name", "rank", "total", "status", "award", "language",
+                                                      "source", "note", "error", "compile", "tests"};
     std::vector<std::string> test_keys;
     for (const auto& c : ordered["contestants"]) {
         SCOPED_TRACE(c["name"].dump());
@@ -310,8 +314,8 @@ void resume_after_sigint(bool whole_group)
     std::string partial = read_file(out + "/ranking.csv");
     EXPECT_EQ(std::count(partial.begin(), partial.end(), '\n'), static_cast<long>(1 + sources.size() + 2)) << partial;
     std::size_t pending = 0;
-    for (std::size_t at = partial.find(",0,not graded,,"); at != std::string::npos;
-         at = partial.find(",0,not graded,,", at + 1))
+    for (std::size_t at = partial.find(",0,not graded,"); at != std::string::npos;
+         at = partial.find(",0,not graded,", at + 1))
         ++pending;
     EXPECT_EQ(pending, sources.size() - before.size()) << partial;
 
@@ -645,6 +649,68 @@ TEST(Contest, SheetPerContestant)
     EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
 }
 
+// Awards by points with the organiser's names, and a title: in the ranking on
+// standard output, the CSV, the JSON, the page and each sheet.
+TEST(Contest, AwardsAndTitleOnEverything)
+{
+    temp_dir dir;
+    std::string out = dir / "results";
+    const std::string mention = "Men\xC8\x9B" "iune", title = "Olimpiada de informatic\xC4\x83, etapa jude\xC8\x9B" "ean\xC4\x83";
+    run_result r = grade_contest(dir, out, {"--awards", "Premiul I=100,Premiul II=90," + mention + "=70", "--title", title});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string award_of[] = {"Premiul I", "Premiul I", "Premiul I", "Premiul II", mention, "", "", "", ""};
+    // the CSV: the title's row, then the award of each, in ranking order
+    std::string csv = read_file(out + "/ranking.csv");
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2), "\xEF\xBB\xBF\"" + title + "\",,,,,,,,,,,,,,,\r\n");
+    std::size_t row = csv.find("\r\nrank,");
+    ASSERT_NE(row, std::string::npos) << csv;
+    std::string rows = csv.substr(row + 2), plain = expected_csv.substr(3);
+    for (std::size_t i = 0, at = plain.find("\r\n") + 2; i < std::size(award_of); ++i, at = plain.find("\r\n", at) + 2) {
+        std::size_t award_at = plain.find(",,", plain.find(",", plain.find(",", plain.find(",", plain.find(",", at) + 1) + 1) + 1));
+        plain.insert(award_at + 1, award_of[i]);
+    }
+    EXPECT_TRUE(same_bytes(plain, rows));
+    // standard output: the award's column, as wide as the longest name
+    EXPECT_TRUE(same_bytes("rank  total  award       contestant            note\n"
+                           "   1    100  Premiul I   Bogdan Ionescu\n"
+                           "   1    100  Premiul I   ana\n"
+                           "   1    100  Premiul I   \xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu\n"
+                           "   4     90  Premiul II  slow                  test 5: TLE time limit\n"
+                           "   5     70  " + mention + "    mihai                 test 0: PA partial\n"
+                           "   6      0              <i>Dan & \"Co\"         compilation error\n"
+                           "   6      0              crash                 test 0: RE run-time error\n"
+                           "   6      0              nobody                no source\n"
+                           "   6      0              twice                 several sources: a.cpp, b.c\n"
+                           "9 contestants, at most 100 points each\n",
+                           r.out));
+    std::string page = read_file(out + "/index.html");
+    EXPECT_NE(page.find("<title>" + title + "</title>"), std::string::npos);
+    EXPECT_NE(page.find("<li>Premiul I: 100 points or more; 3 contestants, from 100 points</li>\n"
+                        "<li>Premiul II: 90 points or more; 1 contestant, from 90 points</li>\n"
+                        "<li>" + mention + ": 70 points or more; 1 contestant, from 70 points</li>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td class=\"num total\">90</td><td class=\"award\">Premiul II</td>"), std::string::npos);
+    for (const char* file : {"index.html", "index.en.html"}) {
+        SCOPED_TRACE(file);
+        std::string sheet = read_file(out + "/mihai/" + file), none = read_file(out + "/crash/" + file);
+        EXPECT_NE(sheet.find("<p id=\"title\">" + title + "</p>"), std::string::npos) << sheet;
+        EXPECT_NE(sheet.find("<dd id=\"award\">" + mention + "</dd>"), std::string::npos) << sheet;
+        EXPECT_NE(none.find("<dd id=\"award\">-</dd>"), std::string::npos) << none;
+    }
+    run_result json = grade_contest(dir, out, {"--json", "--awards", "medals"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    nlohmann::json doc = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << json.out;
+    // 9 ranked: no gold (0 places), no silver (2 places for 3 tied), bronze for the 4 that fit in 4 places
+    EXPECT_EQ(doc["awards"], nlohmann::json::parse(R"([
+        {"name": "gold", "rule": "share", "value": "1/12", "lowest": null, "count": 0},
+        {"name": "silver", "rule": "share", "value": "1/4", "lowest": null, "count": 0},
+        {"name": "bronze", "rule": "share", "value": "1/2", "lowest": 90, "count": 4}])"));
+    for (const auto& c : doc["contestants"])
+        EXPECT_EQ(c["award"], c["total"].get<int>() >= 90 ? nlohmann::json("bronze") : nlohmann::json(nullptr)) << c["name"];
+}
+
 } // namespace
 
 namespace {
@@ -665,8 +731,8 @@ TEST(Contest, GradingFailuresAreListedAndGradedAgain)
         EXPECT_NE(::stat((out + "/" + name + "/result.json").c_str(), &st), 0);
     }
     std::string csv = read_file(out + "/ranking.csv");
-    EXPECT_NE(csv.find("\r\n,ana,0,grading failure,,,,,,,,,,\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\r\n1,nobody,0,no source,0,0,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n,ana,0,grading failure,C,,,,,,,,,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n1,nobody,0,no source,,,0,0,0,0,0,0,0,0,0,0\r\n"), std::string::npos) << csv;
 
     run_result fixed = grade_contest(dir, out);
     EXPECT_EQ(fixed.code, 0) << fixed.err;
@@ -685,7 +751,7 @@ TEST(Contest, NamesTheResultsFolderKeepsForItself)
     EXPECT_NE(r.err.find("  index.html: the name is taken"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("  ranking.csv: the name is taken"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(dir / "results/index.html").substr(0, 15), "<!DOCTYPE html>");
-    EXPECT_EQ(read_file(dir / "results/ranking.csv").substr(0, 20), "rank,contestant,tota");
+    EXPECT_EQ(read_file(dir / "results/ranking.csv").substr(0, 23), "\xEF\xBB\xBFrank,contestant,tota");
 }
 
 TEST(Contest, CommandLineMistakes)

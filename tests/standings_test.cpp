@@ -56,19 +56,127 @@ TEST(Standings, RankingCsvByteForByte)
         other("broken", standing_kind::failed, "checker exit code 2"),
         other("later", standing_kind::pending, ""),
         other("hank", standing_kind::problem, "unsupported language: hank.java (known: .c)"),
+        other("two", standing_kind::problem, "several sources: a.cpp, b.c"),
+        other("blank", standing_kind::problem, "empty source: blank.c"),
+        other("eve", standing_kind::problem, "a link: not graded"),
     };
+    all[1].language = "C++";
+    all[2].language = "Pascal, \"FPC\"";
     rank_standings(all);
-    std::string expected =
-        "rank,contestant,total,status,0,1,2,3,4,5,6,7,8,9\r\n"
-        "1,\"a,b \"\"q\"\"\",100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
-        "1,zoe,100,graded,10,10,10,10,10,10,10,10,10,10\r\n"
-        "3,\"'=HYPERLINK(\"\"x\"\")\",70,graded,5,5,0,0,10,10,10,10,10,10\r\n"
-        "3,\"line\nbreak\",70,graded,5,5,0,0,10,10,10,10,10,10\r\n"
-        "5,hank,0,unsupported language,0,0,0,0,0,0,0,0,0,0\r\n"
-        "5,nobody,0,no source,0,0,0,0,0,0,0,0,0,0\r\n"
-        ",broken,0,grading failure,,,,,,,,,,\r\n"
-        ",later,0,not graded,,,,,,,,,,\r\n";
-    EXPECT_TRUE(same_bytes(expected, ranking_csv(all, all_tests)));
+    all[0].award = "=gold";
+    contest_info info;
+    info.tests = all_tests;
+    std::string rows =
+        "rank,contestant,total,status,language,award,test 0,test 1,test 2,test 3,test 4,test 5,test 6,test 7,test 8,"
+        "test 9\r\n"
+        "1,\"a,b \"\"q\"\"\",100,graded,\"Pascal, \"\"FPC\"\"\",'=gold,10,10,10,10,10,10,10,10,10,10\r\n"
+        "1,zoe,100,graded,C++,,10,10,10,10,10,10,10,10,10,10\r\n"
+        "3,\"'=HYPERLINK(\"\"x\"\")\",70,graded,,,5,5,0,0,10,10,10,10,10,10\r\n"
+        "3,\"line\nbreak\",70,graded,,,5,5,0,0,10,10,10,10,10,10\r\n"
+        "5,blank,0,empty source,,,0,0,0,0,0,0,0,0,0,0\r\n"
+        "5,eve,0,a link,,,0,0,0,0,0,0,0,0,0,0\r\n"
+        "5,hank,0,unsupported language,,,0,0,0,0,0,0,0,0,0,0\r\n"
+        "5,nobody,0,no source,,,0,0,0,0,0,0,0,0,0,0\r\n"
+        "5,two,0,several sources,,,0,0,0,0,0,0,0,0,0,0\r\n"
+        ",broken,0,grading failure,,,,,,,,,,,,\r\n"
+        ",later,0,not graded,,,,,,,,,,,,\r\n";
+    EXPECT_TRUE(same_bytes("\xEF\xBB\xBF" + rows, ranking_csv(all, info)));
+    // a title is a row of its own, as wide as the rest, quoted and guarded as a name is
+    info.title = "=Olimpiada, etapa jude\xC8\x9B" "ean\xC4\x83";
+    EXPECT_TRUE(same_bytes("\xEF\xBB\xBF\"'=Olimpiada, etapa jude\xC8\x9B" "ean\xC4\x83\",,,,,,,,,,,,,,,\r\n" + rows,
+                           ranking_csv(all, info)));
+}
+
+// Who gets which award: a table of rankings, with ties on each side of every cut.
+TEST(Awards, TiesAreNeverSplit)
+{
+    const std::string medals = "medals", prizes = "Premiul I=90,Premiul II=75,Premiul III=60,Men\xC8\x9B" "iune=40";
+    struct {
+        const char* what;
+        std::string awards;
+        std::vector<int> totals;       // of contestants a, b, c... in this order, highest first
+        std::vector<std::string> got;  // their awards, "" for none
+    } cases[] = {
+        {"12 apart: 1 gold, 2 silver, 3 bronze", medals, {100, 99, 98, 97, 96, 95, 94, 93, 92, 91, 90, 89},
+         {"gold", "silver", "silver", "bronze", "bronze", "bronze", "", "", "", "", "", ""}},
+        {"a tie on the gold cut goes below it", medals, {100, 100, 98, 97, 96, 95, 94, 93, 92, 91, 90, 89},
+         {"silver", "silver", "silver", "bronze", "bronze", "bronze", "", "", "", "", "", ""}},
+        {"a tie on the silver cut", medals, {100, 99, 98, 98, 96, 95, 94, 93, 92, 91, 90, 89},
+         {"gold", "silver", "bronze", "bronze", "bronze", "bronze", "", "", "", "", "", ""}},
+        {"a tie on the bronze cut: no medal for either", medals, {100, 99, 98, 97, 96, 95, 95, 93, 92, 91, 90, 89},
+         {"gold", "silver", "silver", "bronze", "bronze", "", "", "", "", "", "", ""}},
+        {"a tie that fills the cut exactly stays above it", medals, {100, 99, 99, 97, 96, 95, 94, 93, 92, 91, 90, 89},
+         {"gold", "silver", "silver", "bronze", "bronze", "bronze", "", "", "", "", "", ""}},
+        {"everyone equal: nobody", medals, {50, 50, 50, 50}, {"", "", "", ""}},
+        {"fewer than 12: no gold", medals, {100, 90, 80, 70}, {"silver", "bronze", "", ""}},
+        {"0 points earn nothing", medals, {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {"gold", "", "", "", "", "", "", "", "", "", "", ""}},
+        {"shares in percent", "first=25%,second=75%", {40, 30, 30, 10}, {"first", "second", "second", ""}},
+        {"points: each at its threshold", prizes, {100, 90, 89, 75, 74, 60, 40, 39, 0},
+         {"Premiul I", "Premiul I", "Premiul II", "Premiul II", "Premiul III", "Premiul III", "Men\xC8\x9B" "iune", "",
+          ""}},
+        {"points: ties share their award", prizes, {90, 90, 40, 40}, {"Premiul I", "Premiul I", "Men\xC8\x9B" "iune", "Men\xC8\x9B" "iune"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<award_level> levels;
+        std::string why;
+        ASSERT_TRUE(parse_awards(c.awards, levels, why)) << why;
+        std::vector<standing> all;
+        for (std::size_t i = 0; i < c.totals.size(); ++i) {
+            all.push_back(other(std::string(1, static_cast<char>('a' + i)), standing_kind::graded, ""));
+            all.back().total = c.totals[i];
+        }
+        // who has no result counts neither for the shares nor for an award
+        all.push_back(other("zz", standing_kind::failed, "checker exit code 2"));
+        rank_standings(all);
+        give_awards(all, levels);
+        for (std::size_t i = 0; i < c.got.size(); ++i)
+            EXPECT_EQ(all[i].award, c.got[i]) << all[i].name << " with " << all[i].total;
+        EXPECT_EQ(all.back().award, "");
+        // each level's count and lowest total are those of who got it
+        for (const award_level& l : levels) {
+            SCOPED_TRACE(l.name);
+            int count = 0, lowest = 0;
+            for (const standing& s : all)
+                if (s.award == l.name) {
+                    ++count;
+                    lowest = s.total;
+                }
+            EXPECT_EQ(l.count, count);
+            EXPECT_EQ(l.lowest, lowest);
+        }
+    }
+}
+
+TEST(Awards, ListsThatAreNone)
+{
+    struct {
+        const char* given;
+        const char* why;
+    } cases[] = {
+        {"", "--awards takes NAME=SHARE (1/12, 8%) or NAME=POINTS, separated by commas, not "},
+        {"gold", "--awards takes NAME=SHARE (1/12, 8%) or NAME=POINTS, separated by commas, not gold"},
+        {"=1/2", "--awards takes NAME=SHARE (1/12, 8%) or NAME=POINTS, separated by commas, not =1/2"},
+        {"gold=1/2,", "--awards takes NAME=SHARE (1/12, 8%) or NAME=POINTS, separated by commas, not "},
+        {"gold=0", "--awards: 0 is neither a share (1/12, 8%, at most all) nor a positive whole number of points"},
+        {"gold=3/2", "--awards: 3/2 is neither a share (1/12, 8%, at most all) nor a positive whole number of points"},
+        {"gold=1/0", "--awards: 1/0 is neither a share (1/12, 8%, at most all) nor a positive whole number of points"},
+        {"gold=x%", "--awards: x% is neither a share (1/12, 8%, at most all) nor a positive whole number of points"},
+        {"gold=1/4,silver=1/12",
+         "--awards: the shares are cumulative, best award first: each larger than the one before "
+         "(silver=1/12 after gold=1/4)"},
+        {"I=75,II=90", "--awards: best award first, each for fewer points than the one before (II=90 after I=75)"},
+        {"I=90,II=1/2", "--awards: give every award by shares or every award by points, not both"},
+        {"I=90,I=80", "--awards: I is named twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::vector<award_level> levels;
+        std::string why;
+        EXPECT_FALSE(parse_awards(c.given, levels, why));
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 TEST(Standings, OnlyACompleteResultCounts)

@@ -25,7 +25,8 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
         bool has_value = key.size() < a.size();
         if (has_value)
             value = a.substr(key.size() + 1);
-        bool ours = key == "--contest" || key == "--jobs" || key == "--out" || key == "--cpus";
+        bool ours = key == "--contest" || key == "--jobs" || key == "--out" || key == "--cpus" || key == "--awards" ||
+                    key == "--title";
         if (ours && !has_value) {
             if (i + 1 >= argc) {
                 why = a + " takes a value";
@@ -39,6 +40,11 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
             o.out = value;
         } else if (key == "--cpus") {
             o.cpus = value;
+        } else if (key == "--title") {
+            o.title = value;
+        } else if (key == "--awards") {
+            if (!parse_awards(value, o.awards, why))
+                return false;
         } else if (key == "--jobs") {
             char* end = nullptr;
             long n = std::strtol(value.c_str(), &end, 10);

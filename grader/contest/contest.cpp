@@ -194,20 +194,29 @@ void ask_to_stop(contest& c, int sig)
         ::kill(j.pid, SIGTERM);
 }
 
-void print_ranking(const std::vector<standing>& ranked, int max)
+void print_ranking(const std::vector<standing>& ranked, const contest_info& info)
 {
     constexpr std::size_t name_width = 20;
-    std::printf("%4s  %5s  %-*s  %s\n", "rank", "total", static_cast<int>(name_width), "contestant", "note");
+    // the award's column, as wide as its longest name, only when awards are given
+    std::size_t award_width = info.awards.empty() ? 0 : columns("award");
+    for (const award_level& a : info.awards)
+        award_width = std::max(award_width, columns(escaped_name(a.name)));
+    auto award_cell = [&](const std::string& award) {
+        std::string cell = escaped_name(award);
+        return award_width == 0 ? cell : cell.append(award_width - std::min(award_width, columns(cell)) + 2, ' ');
+    };
+    std::printf("%4s  %5s  %s%-*s  %s\n", "rank", "total", award_cell(award_width > 0 ? "award" : "").c_str(),
+                static_cast<int>(name_width), "contestant", "note");
     for (const standing& s : ranked) {
-        std::string name = escaped_name(s.name), note = escaped_name(loss_note(s, max));
+        std::string name = escaped_name(s.name), note = escaped_name(loss_note(s, info.max));
         // padded in characters, not bytes: names are UTF-8
         if (!note.empty())
             name.append(name_width - std::min(name_width, columns(name)), ' ');
-        std::printf("%4s  %5d  %s%s%s\n", rank_text(s).c_str(), s.total, name.c_str(), note.empty() ? "" : "  ",
-                    note.c_str());
+        std::printf("%4s  %5d  %s%s%s%s\n", rank_text(s).c_str(), s.total, award_cell(s.award).c_str(), name.c_str(),
+                    note.empty() ? "" : "  ", note.c_str());
     }
     std::printf("%s, at most %d points each\n",
-                counted(static_cast<long>(ranked.size()), "contestant", "contestants").c_str(), max);
+                counted(static_cast<long>(ranked.size()), "contestant", "contestants").c_str(), info.max);
 }
 
 [[noreturn]] void stop(const std::string& why)
@@ -545,6 +554,9 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
         info.note = "Stopped before the end: " + std::to_string(unfinished) + " of " +
                     std::to_string(c.roster.size()) + " contestants not graded yet.";
     rank_standings(ranked);
+    info.title = c.opts.title;
+    info.awards = c.opts.awards;
+    give_awards(ranked, info.awards);
     info.ended = utc_now();
     info.jobs = static_cast<int>(c.slot_busy.size());
     info.wall_s = std::chrono::duration<double>(clock_type::now() - c.started).count();
@@ -558,7 +570,7 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
                   (s.kind == standing_kind::problem && usable_name(s.name) && !own_name(s.name) &&
                    (!entry_exists(folder) || has_marker(folder, marker_kind::contestant)));
     }
-    bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info.tests), lasting::until_written_again) &&
+    bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info), lasting::until_written_again) &&
                    write_atomic(c.out + "/index.html", contest_page(ranked, info), lasting::until_written_again);
     written = write_sheets(c, ranked, info) && written;
     // no other grading can hold it: they give up at once rather than wait
@@ -590,7 +602,7 @@ int contest_main(int argc, char** argv)
     if (c.opts.json)
         std::fputs(contest_json(ranked, info, c.out).c_str(), stdout);
     else
-        print_ranking(ranked, info.max);
+        print_ranking(ranked, info);
     std::fflush(stdout);
     if (!written)
         std::fprintf(stderr, "grade: cannot write ranking.csv, index.html or a contestant's sheet in %s\n",

@@ -24,6 +24,8 @@ struct contest_options {
     bool again = false, keep = false, json = false;
     std::vector<std::string> passed;          // options for every single grading, as given
     std::string cpus;                         // the CPUs the contest may use (--cpus); empty: all ours
+    std::string title;                        // --title: shown on the page, the sheets and the CSV
+    std::vector<award_level> awards;          // --awards, best first
 };
 
 struct job {

@@ -308,11 +308,26 @@ std::string graded_time(const standing& s, const contest_info& info)
 
 namespace {
 
+// Each award, its rule and where its cut fell.
+std::string awards_list(const contest_info& info)
+{
+    if (info.awards.empty())
+        return "";
+    std::string h = "<p>Awards (ties never split):</p>\n<ul id=\"awards\">\n";
+    for (const award_level& a : info.awards)
+        h += "<li>" + html_text(a.name) + ": " + html_text(award_rule_text(a)) + "; " +
+             (a.count == 0 ? std::string("nobody")
+                           : std::to_string(a.count) + (a.count == 1 ? " contestant" : " contestants") + ", from " +
+                                 std::to_string(a.lowest) + " points") +
+             "</li>\n";
+    return h + "</ul>\n";
+}
+
 // The page's head: the task, when, the limits (shared, or each result's: mixed), the
 // isolation and the time it took.
 std::string page_head(const std::vector<standing>& ranked, const contest_info& info, const std::string& limits)
 {
-    std::string title = html_text(info.task) + ": contest results";
+    std::string title = info.title.empty() ? html_text(info.task) + ": contest results" : html_text(info.title);
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                     // nothing from outside, and no script at all, whatever a name holds
@@ -337,15 +352,16 @@ std::string page_head(const std::vector<standing>& ranked, const contest_info& i
         h += "<p class=\"note\" id=\"stopped\">" + html_text(info.note) + "</p>\n";
     if (!info.kept.empty())
         h += "<p class=\"note\" id=\"kept\">" + html_text(info.kept) + "</p>\n";
-    return h + "</header>\n";
+    return h + awards_list(info) + "</header>\n";
 }
 
 // The ranking: rank, name (a link to the details), total, source and note.
 std::string ranking_table(const std::vector<standing>& ranked, const contest_info& info, bool mixed)
 {
-    std::string h = "<h2>Ranking</h2>\n<div class=\"scroll\"><table id=\"ranking\"><thead><tr>"
-                    "<th class=\"num\">rank</th><th>contestant</th><th class=\"num\">total</th><th>source</th><th>note</th></tr></thead>"
-                    "<tbody>\n";
+    bool awards = !info.awards.empty();
+    std::string h = std::string("<h2>Ranking</h2>\n<div class=\"scroll\"><table id=\"ranking\"><thead><tr>"
+                                "<th class=\"num\">rank</th><th>contestant</th><th class=\"num\">total</th>") +
+                    (awards ? "<th>award</th>" : "") + "<th>source</th><th>note</th></tr></thead><tbody>\n";
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         const standing& s = ranked[i];
         std::string note = loss_note(s, info.max);
@@ -353,7 +369,7 @@ std::string ranking_table(const std::vector<standing>& ranked, const contest_inf
             note += (note.empty() ? "" : "; ") + std::string("limits: ") + limits_of(s);
         h += "<tr><td class=\"num rank\">" + rank_text(s) + "</td><td class=\"name\"><a href=\"#c" +
              std::to_string(i) + "\">" + html_text(s.name) + "</a></td><td class=\"num total\">" + points_text(s) +
-             "</td><td class=\"source\">" + html_text(source_text(s)) + "</td><td class=\"note\">" + html_text(note) +
+             "</td>" + (awards ? "<td class=\"award\">" + html_text(s.award) + "</td>" : "") + "<td class=\"source\">" + html_text(source_text(s)) + "</td><td class=\"note\">" + html_text(note) +
              "</td></tr>\n";
     }
     return h + "</tbody></table></div>\n";

@@ -29,6 +29,7 @@ struct sheet_words {
     const char* no_tests;
     const char* other;           // the link to the other language
     const char* graded;
+    const char* award;
 };
 
 const sheet_words ro = {
@@ -36,14 +37,14 @@ const sheet_words ro = {
     "Limite pe test", "timp CPU %s s, timp real %s s, memorie %s MiB, fișier de ieșire %s MiB", "test", "verdict",
     "puncte", "CPU (s)", "memorie (KiB)", "detalii",
     "Compilarea a eșuat; niciun test nu a rulat. Mesajele compilatorului:", "... (toate în %s)",
-    "Nu a fost evaluat niciun test.", "English", "Evaluat",
+    "Nu a fost evaluat niciun test.", "English", "Evaluat", "Premiu",
 };
 
 const sheet_words en = {
     "en", "Contestant's results", "Contestant", "%d of %d points", "%d of %zu", "Rank", "Source", "Limits per test",
     "CPU %s s, wall clock %s s, memory %s MiB, output file %s MiB", "test", "verdict", "points", "CPU (s)",
     "memory (KiB)", "details", "The compilation failed; no test ran. The compiler said:", "... (all of it in %s)",
-    "No test was graded.", "Română", "Graded",
+    "No test was graded.", "Română", "Graded", "Award",
 };
 
 const char* const sheet_style = R"(
@@ -148,11 +149,15 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
                     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
                     "style-src 'unsafe-inline'\">\n<title>" + title + "</title>\n<style>" + sheet_style +
                     "</style>\n</head>\n<body>\n<nav><a href=\"" + other + "\" hreflang=\"" +
-                    (lang == sheet_language::ro ? "en" : "ro") + "\">" + w.other + "</a></nav>\n<h1>" +
+                    (lang == sheet_language::ro ? "en" : "ro") + "\">" + w.other + "</a></nav>\n" +
+                    (info.title.empty() ? "" : "<p id=\"title\">" + html_text(info.title) + "</p>\n") + "<h1>" +
                     html_text(info.task) + ": " + w.title + "</h1>\n<dl>\n";
     h += std::string("<dt>") + w.contestant + "</dt><dd id=\"name\">" + name + "</dd>\n";
     h += std::string("<dt>") + "Total" + "</dt><dd id=\"total\">" + printed(w.total, s.total, info.max) + "</dd>\n";
     h += std::string("<dt>") + w.rank_label + "</dt><dd id=\"rank\">" + printed(w.rank, s.rank, count) + "</dd>\n";
+    if (!info.awards.empty())
+        h += std::string("<dt>") + w.award + "</dt><dd id=\"award\">" + (s.award.empty() ? "-" : html_text(s.award)) +
+             "</dd>\n";
     h += std::string("<dt>") + w.source + "</dt><dd id=\"source\">" + html_text(s.source) +
          (s.language.empty() ? "" : " (" + html_text(s.language) + ")") + "</dd>\n";
     // the limits this contestant's language had

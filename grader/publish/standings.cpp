@@ -127,26 +127,38 @@ const char* status_of(const standing& s)
     switch (s.kind) {
     case standing_kind::graded: return compile_failed(s) ? "compilation error" : "graded";
     case standing_kind::problem:
-        return s.note.starts_with(unsupported_language.en) ? "unsupported language"
-                                                                                          : "no source";
+        if (s.note.starts_with(unsupported_language.en))
+            return "unsupported language";
+        if (s.note.starts_with(several_sources.en))
+            return "several sources";
+        if (s.note.starts_with(empty_source.en))
+            return "empty source";
+        if (s.note.starts_with(linked_source.en))
+            return "a link";
+        return "no source";
     case standing_kind::failed: return "grading failure";
     case standing_kind::pending: return "not graded";
     }
     return "";
 }
 
-std::string ranking_csv(const std::vector<standing>& ranked, const std::vector<int>& tests)
+std::string ranking_csv(const std::vector<standing>& ranked, const contest_info& info)
 {
+    // The byte-order mark tells a spreadsheet the file is UTF-8, whatever the
+    // locale it opens in: without it "Ștefan" is read in the locale's code page.
     const char* const end = "\r\n";
-    std::string csv = "rank,contestant,total,status";
-    for (int k : tests) {
-        csv.push_back(',');
-        csv += std::to_string(k);
-    }
-    csv += end;
+    std::string csv = "\xEF\xBB\xBF";
+    std::string head = "rank,contestant,total,status,language,award";
+    for (int k : info.tests)
+        head += ",test " + std::to_string(k);
+    // the title alone in the first row, as wide as the others, so that the file stays a table
+    if (!info.title.empty())
+        csv += csv_field(info.title, true) + std::string(static_cast<std::size_t>(std::count(head.begin(), head.end(), ',')), ',') + end;
+    csv += head + end;
     for (const standing& s : ranked) {
-        csv += rank_text(s) + "," + csv_field(s.name, true) + "," + std::to_string(s.total) + "," + status_of(s);
-        for (int k : tests) {
+        csv += rank_text(s) + "," + csv_field(s.name, true) + "," + std::to_string(s.total) + "," + status_of(s) +
+               "," + csv_field(s.language, false) + "," + csv_field(s.award, true);
+        for (int k : info.tests) {
             csv += ",";
             if (s.kind == standing_kind::problem)
                 csv += "0";
@@ -219,8 +231,9 @@ std::string contest_json(const std::vector<standing>& ranked, const contest_info
 {
     // Every key always there, null where there is nothing, in this order.
     json doc = json::object();
-    doc["format"] = 1;
+    doc["format"] = contest_format;
     doc["task"] = info.task;
+    doc["title"] = info.title.empty() ? json(nullptr) : json(info.title);
     doc["started"] = info.started;
     doc["ended"] = info.ended;
     doc["jobs"] = info.jobs;
@@ -239,6 +252,11 @@ std::string contest_json(const std::vector<standing>& ranked, const contest_info
     doc["isolation"] = field_of_all(ranked, "isolation");
     doc["limits"] = field_of_all(ranked, "limits");
     doc["out"] = out;
+    json awards = json::array();
+    for (const award_level& a : info.awards)
+        awards.push_back({{"name", a.name}, {"rule", a.rule == award_rule::share ? "share" : "points"}, {"value", a.given},
+                          {"lowest", a.count > 0 ? json(a.lowest) : json(nullptr)}, {"count", a.count}});
+    doc["awards"] = std::move(awards);
     json list = json::array();
     for (const standing& s : ranked) {
         json c = json::object();
@@ -246,6 +264,7 @@ std::string contest_json(const std::vector<standing>& ranked, const contest_info
         c["rank"] = s.rank > 0 ? json(s.rank) : json(nullptr);
         c["total"] = s.total;
         c["status"] = status_of(s);
+        c["award"] = s.award.empty() ? json(nullptr) : json(s.award);
         c["language"] = s.language.empty() ? json(nullptr) : json(s.language);
         c["source"] = s.source.empty() ? json(nullptr) : json(s.source);
         std::string note = loss_note(s, info.max);

@@ -1,6 +1,7 @@
 // What a contest publishes of its results, apart from its page (page.h):
 // the standings, the ranking, the CSV and the JSON document. Text only; writing the files is the caller's.
 #pragma once
+#include "grader/publish/awards.h"
 #include "grader/report/result_document.h"
 
 #include <string>
@@ -23,6 +24,7 @@ struct standing {
     document result;       // the single grading's document (graded only)
     int total = 0;
     int rank = 0;
+    std::string award;           // its award's name (give_awards); "" for none
 };
 
 // The limits each grading was given, as numbers.
@@ -37,6 +39,7 @@ double time_factor(const limit_values& lim, const std::string& language);
 
 struct contest_info {
     std::string task = "duodigit";
+    std::string title;           // --title: the contest's name, as the organiser gave it; "" for none
     std::string started, ended;  // when the grading began and ended: ISO 8601, UTC
     std::string limits;          // this run's limits of each test, in words: shown when no result says its own
     limit_values lim;            // this run's, as numbers
@@ -47,6 +50,7 @@ struct contest_info {
     std::string kept;            // and results kept (--keep) though graded under other options
     int jobs = 0;                // gradings at once
     double wall_s = 0;           // the contest's wall time, from start to the last grading's end
+    std::vector<award_level> awards;  // --awards, best first, once given: with their cut-offs
 };
 
 const document& tests_of(const standing& s);
@@ -72,18 +76,22 @@ void rank_standings(std::vector<standing>& all);
 std::string rank_text(const standing& s);
 
 // What ranking.csv's status column says: "graded", "compilation error", "no source",
-// "unsupported language", "grading failure", "not graded".
+// "several sources", "empty source", "a link", "unsupported language", "grading failure", "not graded".
 const char* status_of(const standing& s);
 
-// "rank,contestant,total,status,<test>..." and one row per contestant, RFC 4180.
-std::string ranking_csv(const std::vector<standing>& ranked, const std::vector<int>& tests);
+// A UTF-8 byte-order mark, the title's row when there is one, "rank,contestant,total,status,language,award,
+// test <K>..." and one row per contestant, RFC 4180.
+std::string ranking_csv(const std::vector<standing>& ranked, const contest_info& info);
 
 // Why a contestant lost points, in a few words: the first test not accepted and its
 // verdict, a compilation error, the problem or the failure; "" at full marks.
 std::string loss_note(const standing& s, int max);
 
-// {"format": 1, "task", "started", "ended", "jobs", "wall_s", "cpu_s", "limit_values", "max", "isolation",
-// "limits", "out", "contestants": [...]}: every key always there.
+// The contest document's layout: 2 since it holds the title and the awards.
+constexpr int contest_format = 2;
+
+// {"format", "task", "title", "started", "ended", "jobs", "wall_s", "cpu_s", "limit_values", "max", "isolation",
+// "limits", "out", "awards": [...], "contestants": [...]}: every key always there.
 std::string contest_json(const std::vector<standing>& ranked, const contest_info& info, const std::string& out);
 
 // The single gradings' isolation words, "bubblewrap, cgroup v1" say; "" when none graded.

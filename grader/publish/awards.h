@@ -1,0 +1,34 @@
+// Awards: who of the ranking gets which, by cumulative shares of the ranked
+// contestants ("gold=1/12,silver=1/4,bronze=1/2") or by points ("Premiul I=90,...").
+// Ties are never split. Text in, cut-offs and each standing's award out.
+#pragma once
+#include <string>
+#include <vector>
+
+struct standing;
+
+enum class award_rule {
+    share,      // at most this share of the ranked contestants get this award or a better one
+    points,     // a total of at least this many points
+};
+
+struct award_level {
+    std::string name;
+    award_rule rule = award_rule::points;
+    double value = 0;            // the share (0 to 1) or the points
+    std::string given;           // the value as the organiser wrote it: "1/12", "8%", "90"
+    // once awarded: the lowest total that got it, and how many got it (0: nobody)
+    int lowest = 0;
+    int count = 0;
+};
+
+// The levels of an --awards value, best first; false and why when it is no such list.
+// "medals" stands for "gold=1/12,silver=1/4,bronze=1/2".
+bool parse_awards(const std::string& text, std::vector<award_level>& levels, std::string& why);
+
+// Each ranked standing's award (ranked as rank_standings leaves them), and each level's
+// lowest total and count. Nobody with 0 points gets an award.
+void give_awards(std::vector<standing>& ranked, std::vector<award_level>& levels);
+
+// A level's rule in words: "at most 1/12 of the ranked, with ties" or "90 points or more".
+std::string award_rule_text(const award_level& level);

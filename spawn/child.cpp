@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -102,11 +103,11 @@ int set_up(const child_setup& s, int report_pipe, int& go)
 }
 
 // In the parent: reads the child's word on its start; empty when it started.
-child_start await_start(pid_t pid, int report)
+child_start await_start(pid_t pid, owned_fd report)
 {
     child_start r;
-    std::string said = read_all(report);
-    ::close(report);
+    std::string said = read_all(report.get());
+    report.reset();
     if (said.empty()) {
         r.pid = pid;
         return r;
@@ -122,11 +123,13 @@ child_start await_start(pid_t pid, int report)
 }
 
 // Forks and sets the child up; it waits for a byte on go_pipe[0] first when one is
-// given. Returns the pid, or -1 with r filled in.
-pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void* arg, int (&pipe_fds)[2],
+// given. Returns the pid and report, the reading end of its word on the start, or -1
+// with r filled in.
+pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void* arg, owned_fd& report_end,
                  const int* go_pipe, child_start& r)
 {
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    owned_fd report_write;
+    if (!make_pipe(report_end, report_write, O_CLOEXEC)) {
         r.fault = std::string("pipe: ") + std::strerror(errno);
         return -1;
     }
@@ -136,13 +139,12 @@ pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void
     if (pid < 0) {
         r.fault = std::string("fork: ") + std::strerror(errno);
         r.exec_errno = errno;
-        ::close(pipe_fds[0]);
-        ::close(pipe_fds[1]);
+        report_end.reset();
         return -1;
     }
     if (pid == 0) {
         int go = go_pipe != nullptr ? go_pipe[0] : -1;
-        int report = set_up(s, pipe_fds[1], go);
+        int report = set_up(s, report_write.get(), go);
         if (go >= 0) {
             char byte = 0;
             ssize_t got;
@@ -172,16 +174,15 @@ pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void
     }
     if (s.own_group)
         ::setpgid(pid, pid);    // both sides, so that the group exists before any kill
-    ::close(pipe_fds[1]);
     return pid;
 }
 
 child_start start(const child_setup& s, char* const* argv, int (*fn)(void*), void* arg)
 {
     child_start r;
-    int pipe_fds[2];
-    pid_t pid = fork_child(s, argv, fn, arg, pipe_fds, nullptr, r);
-    return pid < 0 ? r : await_start(pid, pipe_fds[0]);
+    owned_fd report;
+    pid_t pid = fork_child(s, argv, fn, arg, report, nullptr, r);
+    return pid < 0 ? r : await_start(pid, std::move(report));
 }
 
 // Without steps of the caller's own, posix_spawn does the same set-up without copying
@@ -193,14 +194,14 @@ child_start spawn_plainly(const child_setup& s, char* const* argv)
 {
     child_start r;
     int first = above_targets(s);
-    int lifted[max_child_fds];
-    for (int i = 0; i < s.fd_count; ++i)
-        if ((lifted[i] = ::fcntl(s.fds[i].from, F_DUPFD_CLOEXEC, first)) < 0) {
+    owned_fd lifted[max_child_fds];
+    for (int i = 0; i < s.fd_count; ++i) {
+        lifted[i].reset(::fcntl(s.fds[i].from, F_DUPFD_CLOEXEC, first));
+        if (!lifted[i].valid()) {
             r.fault = std::string("moving a descriptor: ") + std::strerror(errno);
-            while (i > 0)
-                ::close(lifted[--i]);
             return r;
         }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -209,7 +210,7 @@ child_start spawn_plainly(const child_setup& s, char* const* argv)
     for (int std_fd = 1; std_fd < 3 && e == 0; ++std_fd)
         e = posix_spawn_file_actions_adddup2(&actions, 0, std_fd);
     for (int i = 0; i < s.fd_count && e == 0; ++i)
-        e = posix_spawn_file_actions_adddup2(&actions, lifted[i], s.fds[i].to);
+        e = posix_spawn_file_actions_adddup2(&actions, lifted[i].get(), s.fds[i].to);
     if (s.close_others && e == 0)
         e = posix_spawn_file_actions_addclosefrom_np(&actions, first);
     if (s.dir != nullptr && e == 0)
@@ -225,8 +226,8 @@ child_start spawn_plainly(const child_setup& s, char* const* argv)
         e = ::posix_spawn(&pid, argv[0], &actions, &attr, argv, s.env != nullptr ? s.env : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    for (int i = 0; i < s.fd_count; ++i)
-        ::close(lifted[i]);
+    for (owned_fd& fd : lifted)
+        fd.reset();
     if (!r.fault.empty())
         return r;
     if (e == 0) {
@@ -262,47 +263,34 @@ child_start start_program(const child_setup& s, char* const* argv)
 held_child hold_program(const child_setup& s, char* const* argv)
 {
     held_child h;
-    int go[2];
-    if (::pipe2(go, O_CLOEXEC) != 0)
-        return h;
-    int pipe_fds[2];
+    owned_fd go_read;
+    if (!make_pipe(go_read, h.go, O_CLOEXEC))
+        return held_child{};
+    int go[2] = {go_read.get(), h.go.get()};
     child_start r;
-    pid_t pid = fork_child(s, argv, nullptr, nullptr, pipe_fds, go, r);
-    ::close(go[0]);
-    if (pid < 0) {
-        ::close(go[1]);
-        return h;
-    }
-    h.pid = pid;
-    h.go = go[1];
-    h.report = pipe_fds[0];
+    pid_t pid = fork_child(s, argv, nullptr, nullptr, h.report, go, r);
+    if (pid < 0)
+        return held_child{};
+    h.child = owned_child(pid);
     return h;
 }
 
 child_start release(held_child& h)
 {
     child_start r;
-    if (h.pid <= 0) {
+    if (!h.child.running()) {
         r.fault = "the child was never started";
         return r;
     }
     char byte = 1;
-    ssize_t sent = ::write(h.go, &byte, 1);
-    ::close(h.go);
+    ssize_t sent = ::write(h.go.get(), &byte, 1);
+    h.go.reset();
     (void)sent;     // a child that gave up early has said why on its report
-    r = await_start(h.pid, h.report);
-    h = held_child{};
-    return r;
+    return await_start(h.child.release(), std::move(h.report));
 }
 
 void drop(held_child& h)
 {
-    if (h.pid <= 0)
-        return;
-    ::close(h.go);
-    ::close(h.report);
-    ::kill(h.pid, SIGKILL);
-    reap(h.pid);
     h = held_child{};
 }
 

@@ -1,5 +1,8 @@
 // Starts a child with its descriptors set, reports why it could not start, and reaps it.
 #pragma once
+#include "spawn/owned_child.h"
+#include "spawn/owned_fd.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/resource.h>
@@ -44,17 +47,19 @@ void give_fd(child_setup& s, int from, int to);
 child_start start_program(const child_setup& s, char* const* argv);
 
 // A child set up ahead of its time, waiting to exec until it is released: what it
-// costs to start is then off the clock.
+// costs to start is then off the clock. Dropped (or never released), it is killed
+// and reaped.
 struct held_child {
-    pid_t pid = -1;
-    int go = -1;                         // one byte here lets it exec
-    int report = -1;                     // its word on the start
+    owned_child child;
+    owned_fd go;                         // one byte here lets it exec
+    owned_fd report;                     // its word on the start
 };
 
 // Forks and sets up as start_program does, but returns at once: the child waits.
 held_child hold_program(const child_setup& s, char* const* argv);
 
-// Lets a held child exec; waits until it has, as start_program does.
+// Lets a held child exec; waits until it has, as start_program does. The child is
+// then the caller's to reap.
 child_start release(held_child& h);
 
 // Ends a held child that was never released.

@@ -15,17 +15,14 @@
 
 void close_pipes(test_place& p)
 {
-    for (int* fd : {&p.out[0], &p.out[1], &p.err[0], &p.err[1], &p.input, &p.status[0], &p.status[1]})
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
+    for (owned_fd* fd : {&p.out[0], &p.out[1], &p.err[0], &p.err[1], &p.input, &p.status[0], &p.status[1]})
+        fd->reset();
 }
 
 bool input_read(const test_place& p)
 {
     struct stat st;
-    return p.input >= 0 && ::fstat(p.input, &st) == 0 && (st.st_atim.tv_sec != 0 || st.st_atim.tv_nsec != 0);
+    return p.input.valid() && ::fstat(p.input.get(), &st) == 0 && (st.st_atim.tv_sec != 0 || st.st_atim.tv_nsec != 0);
 }
 
 // The contestant's start in dir, its standard output and error on new pipes; false
@@ -36,9 +33,9 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
 {
     p.plan = child_plan{&sv, &p.group, sv.setup.scratch.c_str(), {}, false, {}};
     if (sv.setup.own_sandbox) {
-        p.plan.world.disk_at = p.disk >= 0 ? sv.setup.scratch.c_str() : nullptr;
-        p.plan.world.net_made = p.net >= 0;
-        setup.namespaces = p.net >= 0 ? test_namespaces & ~static_cast<unsigned long>(CLONE_NEWNET) : test_namespaces;
+        p.plan.world.disk_at = p.disk.valid() ? sv.setup.scratch.c_str() : nullptr;
+        p.plan.world.net_made = p.net.valid();
+        setup.namespaces = p.net.valid() ? test_namespaces & ~static_cast<unsigned long>(CLONE_NEWNET) : test_namespaces;
     }
     setup.own_group = true;
     setup.dir = dir != nullptr ? dir->c_str() : nullptr;
@@ -50,35 +47,34 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     setup.on_release = at_once ? nullptr : release_contestant;
     setup.prepare_arg = &p.plan;
     close_pipes(p);
-    if (::pipe2(p.out, O_CLOEXEC) != 0 || ::pipe2(p.err, O_CLOEXEC) != 0) {
+    if (!make_pipe(p.out[0], p.out[1], O_CLOEXEC) || !make_pipe(p.err[0], p.err[1], O_CLOEXEC)) {
         p.fault = system_error("cannot make the pipes of standard output and error");
         close_pipes(p);
         return false;
     }
-    give_fd(setup, p.out[1], 1);
-    give_fd(setup, p.err[1], 2);
+    give_fd(setup, p.out[1].get(), 1);
+    give_fd(setup, p.err[1].get(), 2);
     // Standard input is empty, as /dev/null would be, but a read of it sets its
     // access time, so that a program that waits for its input there can be told so.
-    p.input = ::memfd_create("stdin", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    p.input.reset(::memfd_create("stdin", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     timespec never[2] = {{0, 0}, {0, 0}};
-    if (p.input >= 0 && (::fcntl(p.input, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0 ||
-                         ::futimens(p.input, never) != 0)) {
-        ::close(p.input);
-        p.input = -1;
-    }
-    if (p.input >= 0)
-        give_fd(setup, p.input, 0);
+    int in = p.input.get();
+    if (in >= 0 && (::fcntl(in, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0 ||
+                    ::futimens(in, never) != 0))
+        p.input.reset();
+    if (p.input.valid())
+        give_fd(setup, p.input.get(), 0);
     if (sv.setup.own_sandbox) {
-        if (::pipe2(p.status, O_CLOEXEC) != 0) {
+        if (!make_pipe(p.status[0], p.status[1], O_CLOEXEC)) {
             p.fault = system_error("cannot make the pipe of the test's init");
             close_pipes(p);
             return false;
         }
-        give_fd(setup, p.status[1], world_status_fd);
-        if (p.disk >= 0)
-            give_fd(setup, p.disk, world_disk_fd);
-        if (p.net >= 0)
-            give_fd(setup, p.net, world_net_fd);
+        give_fd(setup, p.status[1].get(), world_status_fd);
+        if (p.disk.valid())
+            give_fd(setup, p.disk.get(), world_disk_fd);
+        if (p.net.valid())
+            give_fd(setup, p.net.get(), world_net_fd);
     }
     return true;
 }
@@ -87,11 +83,8 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
 // network namespace.
 void keep_reading_ends(test_place& p)
 {
-    for (int* fd : {&p.out[1], &p.err[1], &p.status[1], &p.net})
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
+    for (owned_fd* fd : {&p.out[1], &p.err[1], &p.status[1], &p.net})
+        fd->reset();
 }
 
 // Where the work folder is known ahead (a tmpfs of the test's own), so is everything
@@ -105,13 +98,13 @@ bool disk_ahead(const serving& sv)
 void prepare_place(const serving& sv, int number, test_place& p, bool beside, net_maker& nets)
 {
     p.prepared = true;
-    if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && p.disk < 0 && p.fault.empty()) {
+    if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && !p.disk.valid() && p.fault.empty()) {
         // made here, mounted in the test's world alone: no test ever sees another's
         long uid = sv.setup.uid >= 0 ? sv.setup.uid : ::getuid(), gid = sv.setup.uid >= 0 ? sv.setup.uid : ::getgid();
-        p.disk = make_test_disk(sv.lim.disk_bytes, sv.lim.inodes, uid, gid);
-        if (p.disk < 0)
+        p.disk.reset(make_test_disk(sv.lim.disk_bytes, sv.lim.inodes, uid, gid));
+        if (!p.disk.valid())
             p.fault = system_error("cannot make the test's tmpfs");
-        p.mounted = p.disk >= 0;
+        p.mounted = p.disk.valid();
     }
     if (sv.setup.groups != group_kind::none) {
         std::string why;
@@ -121,8 +114,8 @@ void prepare_place(const serving& sv, int number, test_place& p, bool beside, ne
     }
     if (disk_ahead(sv) && p.fault.empty() && (beside || p.mounted || sv.setup.own_sandbox)) {
         // taken last, which gives the helper the most time for the first
-        if (sv.setup.own_sandbox && p.net < 0)
-            p.net = take_net(nets);
+        if (sv.setup.own_sandbox && !p.net.valid())
+            p.net.reset(take_net(nets));
         child_setup setup;
         if (set_up_contestant(sv, p, beside ? nullptr : &sv.setup.scratch, setup))
             p.contestant = hold_program(setup, sv.program);
@@ -158,7 +151,7 @@ void make_place(const serving& sv, int number, test_place& p, net_maker& nets)
     mount_place(sv, p);
     if (!p.prepared)
         prepare_place(sv, number, p, false, nets);
-    else if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && p.disk < 0 && p.fault.empty())
+    else if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && !p.disk.valid() && p.fault.empty())
         p.fault = "no tmpfs for the test";
 }
 
@@ -166,20 +159,16 @@ void clear_place(const serving& sv, test_place& p, std::string& fault)
 {
     drop(p.contestant);
     close_pipes(p);
-    if (p.net >= 0)
-        ::close(p.net);
+    p.net.reset();
     // the init of a world, which ends once all else of the test has: all of ours in
     // the sandbox's PID namespace, so its pid is no one else's meanwhile
-    if (p.init > 0) {
-        ::kill(p.init, SIGKILL);
-        reap(p.init);
-    }
+    p.init.stop();
     if (p.grouped)
         kill_test_group(p.group);
     if (!sv.setup.own_sandbox)
         remove_ipc(sv.setup);   // in a sandbox of ours the test's IPC namespace has gone with it
-    if (p.disk >= 0) {
-        ::close(p.disk);        // its world is gone: so is the tmpfs, whatever it holds
+    if (p.disk.valid()) {
+        p.disk.reset();         // its world is gone: so is the tmpfs, whatever it holds
     } else if (p.mounted && sv.setup.disk == work_disk::shared_tmpfs) {
         for (const std::string& name : folder_entries(sv.setup.scratch))
             if (!remove_tree(sv.setup.scratch + "/" + name) && fault.empty())

@@ -20,13 +20,13 @@ struct test_place {
     child_plan plan{};
     // forked, in its groups (and, unless made beside a test, under its user), waiting to exec
     held_child contestant;
-    int out[2] = {-1, -1};       // its standard output and error: pipes we read
-    int err[2] = {-1, -1};
-    int input = -1;              // its standard input: empty, read-only, its access time telling a read
-    int disk = -1;               // in a sandbox of ours: the test's tmpfs, mounted in its world alone
-    int net = -1;                // and its network namespace, where one was made ahead
-    int status[2] = {-1, -1};    // and the pipe of its init's word on the contestant's end
-    pid_t init = -1;             // the init, once the test ran: reaped when the place is cleared
+    owned_fd out[2];             // its standard output and error: pipes we read
+    owned_fd err[2];
+    owned_fd input;              // its standard input: empty, read-only, its access time telling a read
+    owned_fd disk;               // in a sandbox of ours: the test's tmpfs, mounted in its world alone
+    owned_fd net;                // and its network namespace, where one was made ahead
+    owned_fd status[2];          // and the pipe of its init's word on the contestant's end
+    owned_child init;            // the init, once the test ran: killed and reaped when the place is cleared
     std::string fault;           // why the place could not be made or cleared
 };
 

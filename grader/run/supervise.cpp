@@ -119,7 +119,8 @@ void measure(const serving& sv, const test_group& group, test_run& t)
 // bytes and one more.
 bool read_at(int at, const char* name, std::string& bytes, std::size_t most)
 {
-    int fd = ::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    owned_fd file(::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int fd = file.get();
     struct stat st;
     bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char block[65536];
@@ -128,8 +129,6 @@ bool read_at(int at, const char* name, std::string& bytes, std::size_t most)
         bytes.append(block, static_cast<std::size_t>(got));
     if (bytes.size() > most + 1)
         bytes.resize(most + 1);
-    if (fd >= 0)
-        ::close(fd);
     return ok;
 }
 
@@ -149,13 +148,13 @@ test_run start_run(const serving& sv, test_place& p, const std::string& dir, con
         r.fault = system_error("cannot read " + in_path);
     // a disk of a world of its own is reached through its descriptor alone
     if (r.fault.empty() && p.mounted &&
-        !(p.disk >= 0 ? write_whole_at(p.disk, "duodigit.in", input, 0644, sv.setup.uid) : write_whole(run_in, input, 0644, sv.setup.uid)))
+        !(p.disk.valid() ? write_whole_at(p.disk.get(), "duodigit.in", input, 0644, sv.setup.uid) : write_whole(run_in, input, 0644, sv.setup.uid)))
         r.fault = system_error("cannot write " + run_in);
     if (!r.fault.empty())
         return t;
 
     child_setup setup;
-    bool held = p.contestant.pid > 0;
+    bool held = p.contestant.child.running();
     if (!held && !set_up_contestant(sv, p, &t.run_dir, setup)) {
         r.fault = p.fault;
         return t;
@@ -165,13 +164,13 @@ test_run start_run(const serving& sv, test_place& p, const std::string& dir, con
     t.started = held ? release(p.contestant) : start_program(setup, sv.program);
     t.start_us = now_us();
     keep_reading_ends(p);
-    t.streams[0] = p.out[0];
-    t.streams[1] = p.err[0];
+    t.streams[0] = p.out[0].get();
+    t.streams[1] = p.err[0].get();
     if (t.started.pid > 0)
-        t.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, t.started.pid, 0));
+        t.pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, t.started.pid, 0)));
     if (sv.setup.own_sandbox) {
-        t.init_word = p.status[0];
-        p.init = t.started.pid;
+        t.init_word = p.status[0].get();
+        p.init = owned_child(t.started.pid);
     }
     return t;
 }
@@ -198,9 +197,9 @@ bool supervise(const serving& sv, const test_group& group, test_run& t, std::int
             return true;
         }
         // without a pidfd nothing wakes us at the end: poll_ms at a time
-        struct pollfd ready[4] = {{t.pidfd, POLLIN, 0}, {t.streams[0], POLLIN, 0}, {t.streams[1], POLLIN, 0},
+        struct pollfd ready[4] = {{t.pidfd.get(), POLLIN, 0}, {t.streams[0], POLLIN, 0}, {t.streams[1], POLLIN, 0},
                                   {t.init_word, POLLIN, 0}};
-        std::int64_t wait_ms = t.pidfd >= 0 ? std::clamp<std::int64_t>(wait_us / 1000, poll_ms, 1000) : poll_ms;
+        std::int64_t wait_ms = t.pidfd.valid() ? std::clamp<std::int64_t>(wait_us / 1000, poll_ms, 1000) : poll_ms;
         if (until_us >= 0)
             wait_ms = std::clamp<std::int64_t>((until_us - (now_us() - t.start_us)) / 1000 + 1, 0, wait_ms);
         ::poll(ready, 4, static_cast<int>(wait_ms));
@@ -221,9 +220,7 @@ run_report finish_run(const serving& sv, test_place& p, test_run& t)
     if (!t.began)
         return t.report;
     run_report& r = t.report;
-    if (t.pidfd >= 0)
-        ::close(t.pidfd);
-    t.pidfd = -1;
+    t.pidfd.reset();
     r.wall_us = now_us() - t.start_us;
     // in a world of its own, the status is the program's as its init saw it, and so
     // is the end of its time: we may have been busy then
@@ -250,7 +247,7 @@ run_report finish_run(const serving& sv, test_place& p, test_run& t)
     close_pipes(p);
     measure(sv, p.group, t);
     std::string output, out_path = t.dir + "/duodigit.out";
-    bool read = p.disk >= 0 ? read_at(p.disk, "duodigit.out", output, sv.lim.fsize_bytes)
+    bool read = p.disk.valid() ? read_at(p.disk.get(), "duodigit.out", output, sv.lim.fsize_bytes)
                             : read_whole(t.run_dir + "/duodigit.out", output, sv.lim.fsize_bytes);
     if (p.mounted && r.fault.empty() && read && !write_whole(out_path, output))
         r.fault = system_error("cannot keep " + out_path);

@@ -17,8 +17,8 @@ struct test_run {
     bool began = false;                  // the program's start was tried
     child_start started;
     std::int64_t start_us = 0;           // when it was released to exec
-    int pidfd = -1;
-    int streams[2] = {-1, -1};           // its standard output and error; -1 once closed
+    owned_fd pidfd;                      // the program's, to wake at its end
+    int streams[2] = {-1, -1};           // the place's pipes of its standard output and error; -1 once at their end
     bool main_ended = false;
     struct rusage usage = {};
     int init_word = -1;                  // in a world of its own: the init's word on the program's end

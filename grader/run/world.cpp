@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <ctime>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -33,16 +34,14 @@ const char* failed(const char* step)
 
 bool loopback_up()
 {
-    int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
+    owned_fd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!s.valid())
         return false;
     struct ifreq ifr = {};
     std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+    bool ok = ::ioctl(s.get(), SIOCGIFFLAGS, &ifr) == 0;
     ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
-    ok = ok && ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
-    ::close(s);
-    return ok;
+    return ok && ::ioctl(s.get(), SIOCSIFFLAGS, &ifr) == 0;
 }
 
 // pid 1 of the test: reaps every process of the test, reports the contestant's end.
@@ -88,13 +87,14 @@ constexpr int nets_ahead = 2;
 {
     char asked;
     while (::read(sock, &asked, 1) == 1) {
-        int made = -1;
+        owned_fd made_net;
         if (::unshare(CLONE_NEWNET) == 0) {
             if (loopback_up())
-                made = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+                made_net.reset(::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC));
             if (::setns(home, CLONE_NEWNET) != 0)
                 ::_exit(1);
         }
+        int made = made_net.get();
         // a namespace, or none: the test then makes its own
         char none = made < 0 ? 1 : 0;
         struct iovec io = {&none, 1};
@@ -111,10 +111,7 @@ constexpr int nets_ahead = 2;
             c->cmsg_len = CMSG_LEN(sizeof(int));
             std::memcpy(CMSG_DATA(c), &made, sizeof(int));
         }
-        bool sent = ::sendmsg(sock, &msg, MSG_NOSIGNAL) == 1;
-        if (made >= 0)
-            ::close(made);
-        if (!sent)
+        if (::sendmsg(sock, &msg, MSG_NOSIGNAL) != 1)
             break;
     }
     ::_exit(0);
@@ -125,7 +122,7 @@ void ask_for_nets(net_maker& m)
 {
     while (m.asked < nets_ahead && (m.left < 0 || m.asked < m.left)) {
         char one = 1;
-        if (::write(m.sock, &one, 1) != 1)
+        if (::write(m.sock.get(), &one, 1) != 1)
             return;
         ++m.asked;
     }
@@ -133,23 +130,13 @@ void ask_for_nets(net_maker& m)
 
 } // namespace
 
-net_maker::~net_maker()
-{
-    if (sock >= 0)
-        ::close(sock);      // the helper reads its end and ends
-    if (pid > 0) {
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-}
-
 bool start_net_maker(net_maker& m, std::int64_t places)
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
-    int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    owned_fd ours(pair[0]), theirs(pair[1]), home_net(::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC));
+    int home = home_net.get();
     pid_t pid = home >= 0 ? ::fork() : -1;
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -160,16 +147,10 @@ bool start_net_maker(net_maker& m, std::int64_t places)
         ::close_range(5, ~0U, 0);
         make_nets(3, 4);
     }
-    if (home >= 0)
-        ::close(home);
-    ::close(pair[1]);
-    m.sock = pair[0];
-    m.pid = pid;
-    if (pid < 0) {
-        ::close(m.sock);
-        m.sock = -1;
+    if (pid < 0)
         return false;
-    }
+    m.helper = owned_child(pid);
+    m.sock = std::move(ours);
     m.left = places > 0 ? places : -1;
     ask_for_nets(m);
     return true;
@@ -179,7 +160,7 @@ int take_net(net_maker& m)
 {
     if (m.left > 0)
         --m.left;       // this place's, taken or not
-    if (m.sock < 0 || m.asked == 0)
+    if (!m.sock.valid() || m.asked == 0)
         return -1;
     char none = 1;
     struct iovec io = {&none, 1};
@@ -189,7 +170,7 @@ int take_net(net_maker& m)
     msg.msg_iovlen = 1;
     msg.msg_control = room;
     msg.msg_controllen = sizeof room;
-    if (::recvmsg(m.sock, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1)
+    if (::recvmsg(m.sock.get(), &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1)
         return -1;      // none ready yet: the test makes its own
     --m.asked;
     ask_for_nets(m);
@@ -210,7 +191,8 @@ void keep_command_line(int argc, char** argv)
 
 int make_test_disk(std::uint64_t bytes, std::uint64_t inodes, long uid, long gid)
 {
-    int fs = static_cast<int>(::syscall(SYS_fsopen, "tmpfs", FSOPEN_CLOEXEC));
+    owned_fd fs_context(static_cast<int>(::syscall(SYS_fsopen, "tmpfs", FSOPEN_CLOEXEC)));
+    int fs = fs_context.get();
     if (fs < 0)
         return -1;
     std::string values[] = {std::to_string(bytes), std::to_string(inodes), "0755", std::to_string(uid),
@@ -224,7 +206,7 @@ int make_test_disk(std::uint64_t bytes, std::uint64_t inodes, long uid, long gid
                                                MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV))
                   : -1;
     int e = errno;
-    ::close(fs);
+    fs_context.reset();
     errno = e;
     return disk;
 }

@@ -9,6 +9,9 @@
 // sends its status, resource use and the time on a pipe and ends at once, which ends
 // the rest with it: the test ends with its main process, as in CMS.
 #pragma once
+#include "spawn/owned_child.h"
+#include "spawn/owned_fd.h"
+
 #include <cstdint>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -34,15 +37,10 @@ struct world_plan {
 // millisecond to make one, and at times ten. Each is given to one test alone, and
 // none is entered by the helper once it has been given. The helper ends with us.
 struct net_maker {
-    pid_t pid = -1;
-    int sock = -1;           // our end: a byte asks for one, a namespace comes back
+    owned_child helper;
+    owned_fd sock;           // our end: a byte asks for one, a namespace comes back; closed first, it ends the helper
     int asked = 0;           // asked for and not taken yet
     std::int64_t left = -1;  // places still to be made that may take one; -1: not known
-
-    net_maker() = default;
-    net_maker(const net_maker&) = delete;
-    net_maker& operator=(const net_maker&) = delete;
-    ~net_maker();
 };
 
 // Starts the helper and asks it for the first namespaces, never more than places

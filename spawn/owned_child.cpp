@@ -1,0 +1,46 @@
+#include "spawn/owned_child.h"
+
+#include "spawn/child.h"
+
+#include <csignal>
+
+owned_child::owned_child(owned_child&& other) noexcept : pid_(other.pid_), group_(other.group_)
+{
+    other.pid_ = -1;
+}
+
+owned_child& owned_child::operator=(owned_child&& other) noexcept
+{
+    if (this != &other) {
+        stop();
+        pid_ = other.pid_;
+        group_ = other.group_;
+        other.pid_ = -1;
+    }
+    return *this;
+}
+
+int owned_child::wait(struct rusage* usage)
+{
+    if (pid_ <= 0)
+        return -1;
+    int status = reap(pid_, usage);
+    pid_ = -1;
+    return status;
+}
+
+pid_t owned_child::release() noexcept
+{
+    pid_t pid = this->pid();
+    pid_ = -1;
+    return pid;
+}
+
+void owned_child::stop() noexcept
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(group_ ? -pid_ : pid_, SIGKILL);
+    reap(pid_);
+    pid_ = -1;
+}

@@ -39,8 +39,8 @@ const std::string expected_csv =
     "\xEF\xBB\xBF"
     "rank,contestant,total,status,language,award,test 0,test 1,test 2,test 3,test 4,test 5,test 6,test 7,test 8,"
     "test 9\r\n"
-    "1,Bogdan Ionescu,100,graded,C++,,10,10,10,10,10,10,10,10,10,10\r\n"
     "1,ana,100,graded,C,,10,10,10,10,10,10,10,10,10,10\r\n"
+    "1,Bogdan Ionescu,100,graded,C++,,10,10,10,10,10,10,10,10,10,10\r\n"
     "1,\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu,100,graded,Pascal,,10,10,10,10,10,10,10,10,10,10\r\n"
     "4,slow,90,graded,C,,10,10,10,10,10,0,10,10,10,10\r\n"
     "5,mihai,70,graded,Python 3,,5,5,5,5,5,10,10,10,10,5\r\n"
@@ -672,8 +672,8 @@ TEST(Contest, AwardsAndTitleOnEverything)
     EXPECT_TRUE(same_bytes(plain, rows));
     // standard output: the award's column, as wide as the longest name
     EXPECT_TRUE(same_bytes("rank  total  award       contestant            note\n"
-                           "   1    100  Premiul I   Bogdan Ionescu\n"
                            "   1    100  Premiul I   ana\n"
+                           "   1    100  Premiul I   Bogdan Ionescu\n"
                            "   1    100  Premiul I   \xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu\n"
                            "   4     90  Premiul II  slow                  test 5: TLE time limit\n"
                            "   5     70  " + mention + "    mihai                 test 0: PA partial\n"

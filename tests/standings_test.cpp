@@ -179,6 +179,23 @@ TEST(Awards, ListsThatAreNone)
     }
 }
 
+// Equal totals stand in the order of a Romanian register, not of their bytes:
+// case and accents after the letter, ă, ș and ț letters of their own.
+TEST(Standings, TiesInRomanianOrder)
+{
+    std::vector<std::string> names = {"zoe", "\xC8\x98" "tefan", "Sz", "\xC3\x89lodie", "Bogdan", "Ana", "ana", "Az",
+                                      "\xC4\x82la", "caf\xE9", "caf\xEA", "Eve"};
+    std::vector<standing> all;
+    for (const std::string& n : names)
+        all.push_back(graded(n, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}));
+    rank_standings(all);
+    std::vector<std::string> order;
+    for (const standing& s : all)
+        order.push_back(s.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"ana", "Ana", "Az", "\xC4\x82la", "Bogdan", "caf\xE9", "caf\xEA",
+                                               "\xC3\x89lodie", "Eve", "Sz", "\xC8\x98" "tefan", "zoe"}));
+}
+
 TEST(Standings, OnlyACompleteResultCounts)
 {
     std::string whole = result_text({10, 10, 10, 10, 10, 10, 10, 10, 10, 10});

@@ -1,5 +1,6 @@
 #include "grader/publish/standings.h"
 
+#include "grader/publish/collation.h"
 #include "grader/publish/roster.h"
 #include "grader/verdict/verdicts.h"
 
@@ -107,7 +108,7 @@ void rank_standings(std::vector<standing>& all)
     std::stable_sort(all.begin(), all.end(), [](const standing& a, const standing& b) {
         if (ranked_at_all(a) != ranked_at_all(b))
             return ranked_at_all(a);
-        return a.total != b.total ? a.total > b.total : a.name < b.name;
+        return a.total != b.total ? a.total > b.total : name_before(a.name, b.name);
     });
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!ranked_at_all(all[i]))

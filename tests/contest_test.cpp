@@ -227,7 +227,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
         }
     }
     EXPECT_EQ(test_keys, (std::vector<std::string>{"test", "n", "verdict", "points", "cpu_s", "wall_s", "mem_kib",
-                                                   "message", "checker_message", "stderr"}));
+                                                   "message", "checker_message", "stderr", "runs"}));
 
     // one folder per contestant, and the contest's two files; who had nothing to
     // grade has a folder for the sheets alone

@@ -137,6 +137,10 @@ int main(int argc, char** argv)
     } else if (!strcmp(mode, "cpu")) {
         for (volatile unsigned long x = 0;; ++x) {
         }
+    } else if (!strcmp(mode, "burn")) {
+        /* right, after argv[2] seconds of CPU time */
+        burn(argc > 2 ? strtod(argv[2], NULL) : 0);
+        write_out(text);
     } else if (!strcmp(mode, "sleep")) {
         sleep(1000);
     } else if (!strcmp(mode, "sleep_on")) {

@@ -216,6 +216,58 @@ INSTANTIATE_TEST_SUITE_P(Table, GradeMode, ::testing::ValuesIn(mode_cases),
 INSTANTIATE_TEST_SUITE_P(Table, GradeModeWithoutSandbox, ::testing::ValuesIn(mode_cases),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+// A test whose CPU time is within the margin of the limit, under or over it, runs up
+// to three times and takes the fastest run's verdict; one well under the limit, or
+// stopped at the margin's end, runs once; no margin, no second run.
+struct rerun_case {
+    const char* name;
+    double share;                      // of the CPU limit, the program's own CPU time
+    const char* margin;                // --rerun-margin
+    const char* verdict;
+    std::size_t runs;
+};
+
+const rerun_case rerun_cases[] = {
+    {"half", 0.5, "10", "accepted", 1},
+    {"just_under", 0.95, "10", "accepted", 3},
+    {"just_over", 1.05, "10", "time limit", 3},
+    {"twice", 2.0, "10", "time limit", 1},
+    {"just_over_no_margin", 1.05, "0", "time limit", 1},
+};
+
+void PrintTo(const rerun_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GradeRerun : public ::testing::TestWithParam<rerun_case> {};
+
+TEST_P(GradeRerun, FastestRunCounts)
+{
+    const rerun_case& c = GetParam();
+    constexpr double limit = 0.4;
+    temp_dir dir;
+    // one test: test 3 of the bundled set
+    ::mkdir((dir / "one").c_str(), 0755);
+    ::mkdir((dir / "one/3").c_str(), 0755);
+    for (const char* file : {"duodigit.in", "duodigit.ok"})
+        ASSERT_TRUE(write_file(dir / ("one/3/" + std::string(file)), read_file(tests + "/3/" + file)));
+    graded g = grade_json(dir, {"--cpu", "0.4", "--rerun-margin", c.margin, "--tests", dir / "one", "--", contestant,
+                                "burn", std::to_string(c.share * limit)});
+    ASSERT_EQ(g.verdicts, std::vector<std::string>{c.verdict}) << g.run.out << g.run.err;
+    const nlohmann::json& t = g.doc["tests"][0];
+    ASSERT_TRUE(t["runs"].is_array()) << g.run.out;
+    ASSERT_EQ(t["runs"].size(), c.runs) << g.run.out;
+    double fastest = 1e9;
+    for (const nlohmann::json& run : t["runs"])
+        fastest = std::min(fastest, run["cpu_s"].get<double>());
+    EXPECT_EQ(t["cpu_s"].get<double>(), fastest) << g.run.out;
+    EXPECT_EQ(t["message"], c.verdict == std::string("accepted") ? "right answer" : "CPU > 0.400 s");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GradeRerun, ::testing::ValuesIn(rerun_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What each verdict says, built from what was measured: the organiser reads why
 // from the message alone. Test 3 (N = 465, answer 8 8 1 5) in each case.
 TEST(Grade, EachVerdictSaysWhatWentWrong)
@@ -251,7 +303,7 @@ TEST(Grade, EachVerdictSaysWhatWentWrong)
         EXPECT_EQ(g.verdicts[3], c.verdict);
         std::vector<std::string> messages = per_test(g, "message"), checker = per_test(g, "checker_message");
         ASSERT_EQ(checker.size(), 10u) << g.run.out;
-        EXPECT_EQ(g.doc["format"], 1);
+        EXPECT_EQ(g.doc["format"], 2);
         EXPECT_EQ(messages[3], c.message);
         EXPECT_EQ(checker[3], c.checker_message);
     }

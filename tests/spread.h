@@ -77,8 +77,12 @@ inline nlohmann::json measures_aside(nlohmann::json doc)
         for (const char* key : {"cpu_s", "wall_s"})
             doc["compile"].erase(key);
     if (doc["tests"].is_array())
-        for (nlohmann::json& test : doc["tests"])
+        for (nlohmann::json& test : doc["tests"]) {
             for (const char* key : {"cpu_s", "wall_s", "mem_kib", "stderr"})
                 test.erase(key);
+            // how many runs stays: each run's times go
+            if (test["runs"].is_array())
+                test["runs"] = test["runs"].size();
+        }
     return doc;
 }

@@ -52,6 +52,7 @@ struct grading_plan {
     std::string source;
     std::vector<std::string> program;
     limits lim;
+    double rerun_margin = 0;             // of the CPU limit, near which a test runs again
     run_setup setup;
     isolation iso = isolation::none;
     build_report build;
@@ -259,6 +260,7 @@ void ready_sandbox(grading_owner& own, const grading_plan& plan)
     config.base = own.work_base;
     config.program = plan.program;
     config.lim = plan.lim;
+    config.lim.cpu_ms = stop_cpu_ms(plan.lim, plan.rerun_margin);   // a run over by less is measured, not cut
     config.setup = plan.setup;
     config.setup.runs = static_cast<std::int64_t>(plan.test_ids.size());
 }
@@ -328,6 +330,7 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
 {
     grading g = {plan.checker, plan.tests, plan.out_dir, run_limits{plan.lim, plan.setup.groups}};
     g.stopped = stop_asked;
+    g.rerun_margin = plan.rerun_margin;
     sandbox& box = own.box;
     ready_sandbox(own, plan);
     // grade-run starts while the probe of bwrap (if it still runs) ends beside it;
@@ -425,6 +428,7 @@ int grading_main(int argc, char** argv)
     plan.lend = lend_socket();
     find_parts(opts, own, plan);
     plan.lim = limits_of(opts, plan.lang);
+    plan.rerun_margin = opts.rerun_margin;
     set_up_isolation(opts, own, plan);
     plan.lane_cpus = lane_cpus(opts, own);
     make_folders(opts, own, plan);

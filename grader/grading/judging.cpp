@@ -6,15 +6,18 @@
 #include "grader/verdict/decide.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t stderr_line_bytes = 200;  // of the first line, in the table and the JSON
+constexpr std::size_t most_runs = 3;            // of a test near the CPU limit: two more
 
 // Runs our checker in dir for test k.
 checker_said run_checker(const std::string& checker, const std::string& dir, int k)
@@ -75,20 +78,15 @@ checker_said check(const grading& g, int k, const std::string& in, const std::st
     return run_checker(g.checker, g.out_dir, k);
 }
 
-} // namespace
-
-bool run_test_in(sandbox& box, const grading& g, int k, ran_test& t, std::string& why)
+// One run of test k on in, into t.
+bool run_once(sandbox& box, const grading& g, int k, const std::string& in, ran_test& t, std::string& why)
 {
     test_result& r = t.r;
-    if (!read_test(g, k, t.in, t.ok, r, why))
-        return false;
-
     std::string work = box.config.base + "/" + std::to_string(k);
-    if (::mkdir(work.c_str(), 0755) != 0 || !write_whole(work + "/duodigit.in", t.in)) {
+    if (::mkdir(work.c_str(), 0755) != 0 || !write_whole(work + "/duodigit.in", in)) {
         why = "cannot prepare " + work + " for the contestant";
         return false;
     }
-
     run_report& m = t.m;
     std::string lost;
     t.reported = run_test(box, std::to_string(k), m, lost);
@@ -103,17 +101,59 @@ bool run_test_in(sandbox& box, const grading& g, int k, ran_test& t, std::string
     r.cpu_s = static_cast<double>(m.cpu_us) / 1e6;
     r.wall_s = static_cast<double>(m.wall_us) / 1e6;
     r.mem_kib = static_cast<long>(m.mem_kib);
-    // What the program wrote is kept for the organisers, test by test.
-    std::string stream = g.out_dir + "/" + std::to_string(k);
-    if (!write_whole(stream + ".stdout", m.out) || !write_whole(stream + ".stderr", m.err)) {
-        why = "cannot write " + stream + ".stdout or .stderr";
-        return false;
-    }
     r.stderr_line = first_line(m.err, stderr_line_bytes);
     t.out.present = read_whole(work + "/duodigit.out", t.answer, g.held.lim.fsize_bytes);
     t.out.bytes = t.answer.size();
     if (!remove_tree(work) && m.fault.empty())
         m.fault = "cannot remove the work folder " + work;
+    return true;
+}
+
+// Whether a run's CPU time lies within the margin of the limit, under it or over
+// it; one stopped at the margin's end is over by more.
+bool near_cpu_limit(const run_report& m, const grading& g)
+{
+    double limit_us = static_cast<double>(g.held.lim.cpu_ms) * 1000;
+    double used = static_cast<double>(m.cpu_us);
+    return g.rerun_margin > 0 && !m.cpu_over && used >= limit_us * (1 - g.rerun_margin) &&
+           used <= limit_us * (1 + g.rerun_margin);
+}
+
+} // namespace
+
+std::int64_t stop_cpu_ms(const limits& lim, double rerun_margin)
+{
+    return std::llround(static_cast<double>(lim.cpu_ms) * (1 + rerun_margin));
+}
+
+bool run_test_in(sandbox& box, const grading& g, int k, ran_test& t, std::string& why)
+{
+    if (!read_test(g, k, t.in, t.ok, t.r, why))
+        return false;
+    std::vector<run_time> runs;
+    for (;;) {
+        ran_test run;
+        run.r = t.r;
+        if (!run_once(box, g, k, t.in, run, why))
+            return false;
+        runs.push_back({run.r.cpu_s, run.r.wall_s});
+        // the verdict is the fastest run's; one that went wrong in grade-run stands
+        bool first = runs.size() == 1;
+        if (first || !run.reported || run.m.cpu_us < t.m.cpu_us) {
+            run.in = std::move(t.in);
+            run.ok = std::move(t.ok);
+            t = std::move(run);
+        }
+        if (!t.reported || runs.size() >= most_runs || !near_cpu_limit(t.m, g))
+            break;
+    }
+    t.r.runs = std::move(runs);
+    // What the program wrote is kept for the organisers, test by test: the run that counts.
+    std::string stream = g.out_dir + "/" + std::to_string(k);
+    if (!write_whole(stream + ".stdout", t.m.out) || !write_whole(stream + ".stderr", t.m.err)) {
+        why = "cannot write " + stream + ".stdout or .stderr";
+        return false;
+    }
     return true;
 }
 

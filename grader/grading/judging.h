@@ -5,6 +5,7 @@
 #include "grader/report/result_document.h"
 #include "grader/verdict/decide.h"
 
+#include <cstdint>
 #include <string>
 
 struct grading {
@@ -12,6 +13,7 @@ struct grading {
     std::string tests;           // the test set's folder
     std::string out_dir;         // where PUNCTAJ.TXT and Borderou.rez build up
     run_limits held;             // the limits of each test, and how they held
+    double rerun_margin = 0;     // a run within this share of the CPU limit, under or over, runs again
     bool (*stopped)() = nullptr;         // true: a test under way ends without a verdict
 };
 
@@ -25,7 +27,13 @@ struct ran_test {
     std::string answer;
 };
 
-// Runs test k in box; false, with why, when the test cannot even be set up or the
+// The CPU time at which the sandbox stops a run: the limit and the margin over it,
+// so that a run over by less than the margin is measured to its end and run again.
+std::int64_t stop_cpu_ms(const limits& lim, double rerun_margin);
+
+// Runs test k in box, again (up to most_runs in all) while its fastest run so far
+// is within the margin of the CPU limit; t holds the fastest run, t.r.runs each
+// run's times. False, with why, when the test cannot even be set up or the
 // grading was stopped. It touches only the test's own files (its work folder, its
 // K.stdout and K.stderr), so that tests of one grading may run at once, each in a
 // sandbox of its own.

@@ -38,6 +38,7 @@ const option_row option_table[] = {
     {"--fsize", option_value::number, "--fsize MIB       the largest file it may write (default 1)", nullptr, &o::fsize_mib, nullptr, nullptr, nullptr, nullptr, false},
     {"--disk", option_value::number, "--disk MIB        size of its private work folder (default 64)", nullptr, &o::disk_mib, nullptr, nullptr, nullptr, nullptr, false},
     {"--pids", option_value::whole, "--pids N          processes and threads alive at once (default 64)", nullptr, nullptr, &o::pids, nullptr, nullptr, nullptr, false},
+    {"--rerun-margin", option_value::percent, "--rerun-margin PERCENT  a test within PERCENT of the CPU limit, under or over, runs up to 2 more times; the fastest run counts (default 10; 0: never)", nullptr, &o::rerun_margin, nullptr, nullptr, nullptr, nullptr, false},
     {"--compile-cpu", option_value::number, "--compile-cpu SECONDS   CPU time of the compiler (default 10; wall clock twice that)", nullptr, &o::compile_cpu_s, nullptr, nullptr, nullptr, nullptr, false},
     {"--compile-mem", option_value::number, "--compile-mem MIB       memory of the compiler (default 1024)", nullptr, &o::compile_mem_mib, nullptr, nullptr, nullptr, nullptr, false},
     {nullptr, option_value::none, "Sandbox:", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
@@ -75,6 +76,14 @@ bool positive(const char* text, double& value)
     return end != text && *end == 0 && value > 0 && value < 1e6;
 }
 
+// A share in per cent as a fraction: 0 up to (not including) 100.
+bool percent(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end) / 100;
+    return end != text && *end == 0 && value >= 0 && value < 1;
+}
+
 bool positive_whole(const char* text, std::int64_t& value)
 {
     char* end = nullptr;
@@ -87,7 +96,12 @@ bool positive_whole(const char* text, std::int64_t& value)
 // The value v of the option of row into opts; false, with why, when it is no value of its kind.
 bool take_value(const option_row& row, const char* v, options& opts, std::string& why)
 {
-    if (row.number != nullptr && !positive(v, opts.*row.number)) {
+    if (row.value == option_value::percent) {
+        if (!percent(v, opts.*row.number)) {
+            why = std::string(row.name) + " takes a share in per cent, 0 up to 100, not " + v;
+            return false;
+        }
+    } else if (row.number != nullptr && !positive(v, opts.*row.number)) {
         why = std::string(row.name) + " takes a positive number, not " + v;
         return false;
     }

@@ -26,6 +26,9 @@ struct options {
     std::string cpus;            // the CPUs of the grading (--cpus LIST); empty: all we may use
     std::int64_t test_jobs = 1;  // tests at once, each alone on a CPU of its own
     std::vector<std::string> hidden;    // more of the jury's paths that no sandbox may show (--hide)
+    // A test whose CPU time is within this share of the limit, under or over it, is
+    // run again; 0: never.
+    double rerun_margin = 0.10;
     double compile_cpu_s = 10;
     double compile_mem_mib = 1024;
     // --time-factor LANG=F: a language's CPU and wall limits times F, as given
@@ -45,6 +48,7 @@ enum class option_value {
     whole,      // a positive whole number
     text,       // a word: a path, a name
     factor,     // NAME=F: a language and a positive number, once per language
+    percent,    // a share in per cent, 0 up to (not including) 100, kept as a fraction
 };
 
 // One row per option of grade (the contest's own, --contest, --jobs and --again,

@@ -12,6 +12,8 @@ const char* const source_digest_key = "source_digest";
 
 namespace {
 
+const char* const rerun_margin_key = "rerun_margin";
+
 // The options of a record: its key, how a user names it, and for a limit its
 // words on the page ("CPU %g s").
 struct record_row {
@@ -30,6 +32,7 @@ const record_row record_rows[] = {
     {"compile_cpu_s", "--compile-cpu", "compilation: CPU %g s"},
     {"compile_mem_mib", "--compile-mem", "memory %g MiB"},
     {"time_factors", "--time-factor", nullptr},
+    {rerun_margin_key, "--rerun-margin", nullptr},
     {"lang", "--lang", nullptr},
     {"sandbox", "--no-sandbox", nullptr},
     {"checker", "the checker", nullptr},
@@ -53,6 +56,7 @@ json graded_under(const options& o, const std::string& checker_digest, const std
                 {"compile_cpu_s", o.compile_cpu_s},
                 {"compile_mem_mib", o.compile_mem_mib},
                 {"time_factors", factors},
+                {rerun_margin_key, o.rerun_margin},
                 {"lang", o.lang.empty() ? json(nullptr) : json(o.lang)},
                 {"sandbox", !o.no_sandbox},
                 {"checker", checker_digest},
@@ -72,6 +76,9 @@ std::vector<std::string> record_differences(const json& wanted, const json& foun
     for (const record_row& row : record_rows) {
         bool same = found.is_object() && wanted.is_object() && found.contains(row.key) &&
                     wanted.contains(row.key) && found[row.key] == wanted[row.key];
+        // a result recorded before tests were run again was graded with none
+        if (std::string(row.key) == rerun_margin_key && found.is_object() && !found.contains(row.key))
+            same = wanted.value(row.key, 0.0) == 0;
         if (!same)
             differ.push_back(row.shown);
     }

@@ -3,6 +3,7 @@
 #include "grader/common/text.h"
 #include "grader/grading/languages.h"
 #include "grader/publish/graded_under.h"
+#include "grader/report/table.h"
 #include "grader/verdict/verdicts.h"
 
 #include <algorithm>
@@ -140,6 +141,8 @@ std::string test_message(const json& t)
     // a run-time error's message already ends with what standard error said
     if (!err.empty() && v != "run-time error")
         message += (message.empty() ? "" : "; ") + std::string("stderr: ") + err;
+    if (std::vector<run_time> runs = runs_of(t); runs.size() > 1)
+        message += (message.empty() ? "" : "; ") + runs_text(runs);
     return message;
 }
 

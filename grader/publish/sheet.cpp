@@ -2,6 +2,7 @@
 
 #include "grader/publish/graded_under.h"
 #include "grader/publish/roster.h"
+#include "grader/report/table.h"
 #include "grader/verdict/phrases.h"
 
 #include <cstdio>
@@ -30,6 +31,7 @@ struct sheet_words {
     const char* other;           // the link to the other language
     const char* graded;
     const char* award;
+    const char* runs;            // "%zu" how many times a test near the CPU limit ran
 };
 
 const sheet_words ro = {
@@ -37,14 +39,14 @@ const sheet_words ro = {
     "Limite pe test", "timp CPU %s s, timp real %s s, memorie %s MiB, fișier de ieșire %s MiB", "test", "verdict",
     "puncte", "CPU (s)", "memorie (KiB)", "detalii",
     "Compilarea a eșuat; niciun test nu a rulat. Mesajele compilatorului:", "... (toate în %s)",
-    "Nu a fost evaluat niciun test.", "English", "Evaluat", "Premiu",
+    "Nu a fost evaluat niciun test.", "English", "Evaluat", "Premiu", "rulat de %zu ori:",
 };
 
 const sheet_words en = {
     "en", "Contestant's results", "Contestant", "%d of %d points", "%d of %zu", "Rank", "Source", "Limits per test",
     "CPU %s s, wall clock %s s, memory %s MiB, output file %s MiB", "test", "verdict", "points", "CPU (s)",
     "memory (KiB)", "details", "The compilation failed; no test ran. The compiler said:", "... (all of it in %s)",
-    "No test was graded.", "Română", "Graded", "Award",
+    "No test was graded.", "Română", "Graded", "Award", "run %zu times:",
 };
 
 const char* const sheet_style = R"(
@@ -103,13 +105,16 @@ std::string compiler_said(const std::string& message, const sheet_words& w)
     return shown;
 }
 
-// The test's message in the sheet's language.
-std::string message_in(const json& t, sheet_language lang)
+// The test's message in the sheet's language, and its runs where it ran again.
+std::string message_in(const json& t, const sheet_words& w, sheet_language lang)
 {
     verdict_kind v;
     std::string message = text_of(t, "message");
-    return lang == sheet_language::ro && verdict_named(text_of(t, "verdict"), v) ? message_in_romanian(v, message)
-                                                                                 : message;
+    if (lang == sheet_language::ro && verdict_named(text_of(t, "verdict"), v))
+        message = message_in_romanian(v, message);
+    if (std::vector<run_time> runs = runs_of(t); runs.size() > 1)
+        message += (message.empty() ? "" : "; ") + runs_text(runs, w.runs);
+    return message;
 }
 
 // The limits s's result was graded under, as it records them; this run's where it
@@ -190,7 +195,7 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
              "</td><td>" + html_text(verdict_words(text_of(t, "verdict"), lang)) + "</td><td class=\"num\">" +
              std::to_string(whole_of(t, "points")) + "</td><td class=\"num\">" + fixed3(number_of(t, "cpu_s")) +
              "</td><td class=\"num\">" + std::to_string(whole_of(t, "mem_kib")) + "</td><td>" +
-             html_text(message_in(t, lang)) +
+             html_text(message_in(t, w, lang)) +
              "</td></tr>\n";
     }
     return h + "</tbody>\n</table>\n</body>\n</html>\n";

@@ -87,7 +87,7 @@ std::string ranking_csv(const std::vector<standing>& ranked, const contest_info&
 // verdict, a compilation error, the problem or the failure; "" at full marks.
 std::string loss_note(const standing& s, int max);
 
-// The contest document's layout: 2 since it holds the title and the awards.
+// The contest document's layout: 2 since it holds the title, the awards and its tests' runs.
 constexpr int contest_format = 2;
 
 // {"format", "task", "title", "started", "ended", "jobs", "wall_s", "cpu_s", "limit_values", "max", "isolation",

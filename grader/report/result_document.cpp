@@ -37,6 +37,10 @@ document test_entry(const test_result& t)
     e["message"] = text_value(t.message);
     e["checker_message"] = text_value(t.checker_message);
     e["stderr"] = text_value(t.stderr_line);
+    document runs = document::array();
+    for (const run_time& run : t.runs)
+        runs.push_back(document{{"cpu_s", run.cpu_s}, {"wall_s", run.wall_s}});
+    e["runs"] = std::move(runs);
     return e;
 }
 
@@ -106,7 +110,7 @@ std::string utc_now()
 document result_document(const grading_result& r)
 {
     document doc = document::object();
-    doc["format"] = 1;
+    doc["format"] = result_format;
     document tests = document::array();
     for (const test_result& t : r.tests)
         tests.push_back(test_entry(t));
@@ -165,6 +169,15 @@ std::vector<std::string> warnings_of(const document& doc)
             if (line.is_string())
                 said.push_back(line.get<std::string>());
     return said;
+}
+
+std::vector<run_time> runs_of(const document& t)
+{
+    std::vector<run_time> runs;
+    if (const document* r = member(t, "runs"); r != nullptr && r->is_array())
+        for (const document& run : *r)
+            runs.push_back({number_of(run, "cpu_s"), number_of(run, "wall_s")});
+    return runs;
 }
 
 bool verdict_is(const document& t, verdict_kind v)

@@ -13,6 +13,11 @@
 // the contest's document keep that order.
 using document = nlohmann::ordered_json;
 
+// One run of a test: a test near the CPU limit is run again, and each run is kept.
+struct run_time {
+    double cpu_s = 0, wall_s = 0;
+};
+
 struct test_result {
     int test = 0;
     std::string n;               // N as the test's input gives it
@@ -23,7 +28,11 @@ struct test_result {
     std::string message;         // what went wrong, in words
     std::string checker_message; // the checker's own line
     std::string stderr_line;     // the first line the program wrote to standard error
+    std::vector<run_time> runs;  // every run in the order they ran; the figures above are the fastest's
 };
+
+// The layout of the result document: 2 added each test's runs.
+constexpr int result_format = 2;
 
 // How a source was built; none for a program graded as it is.
 struct build_report {
@@ -75,6 +84,9 @@ bool read_result_document(const std::string& text, document& doc);
 
 // The warnings a document carries; none in one written before it carried them.
 std::vector<std::string> warnings_of(const document& doc);
+
+// The runs test entry t records; none in one written before it recorded them.
+std::vector<run_time> runs_of(const document& t);
 
 // Whether test entry t's verdict is v.
 bool verdict_is(const document& t, verdict_kind v);

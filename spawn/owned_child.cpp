@@ -3,6 +3,7 @@
 #include "spawn/child.h"
 
 #include <csignal>
+#include <sys/wait.h>
 
 owned_child::owned_child(owned_child&& other) noexcept : pid_(other.pid_), group_(other.group_)
 {
@@ -27,6 +28,12 @@ int owned_child::wait(struct rusage* usage)
     int status = reap(pid_, usage);
     pid_ = -1;
     return status;
+}
+
+void owned_child::wait_if_ended() noexcept
+{
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_)
+        pid_ = -1;
 }
 
 pid_t owned_child::release() noexcept

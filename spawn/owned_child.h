@@ -20,6 +20,8 @@ public:
     bool running() const noexcept { return pid_ > 0; }
     // Waits for it to end by itself: its waitpid status (-1 when none was had).
     int wait(struct rusage* usage = nullptr);
+    // Reaps it should it have ended already, without waiting.
+    void wait_if_ended() noexcept;
     // Gives the child up, unkilled, to whoever reaps it next (a wait for any child,
     // say): its pid.
     pid_t release() noexcept;

@@ -3,6 +3,7 @@
 #include "grader/common/files.h"
 #include "grader/common/text.h"
 #include "grader/verdict/decide.h"
+#include "spawn/owned_fd.h"
 
 #include <cerrno>
 #include <csignal>
@@ -60,7 +61,8 @@ std::string limit_passed(const run_report& m, const run_limits& held)
 bool load_source(const std::string& path, const language* lang, std::string& bytes, std::string& why)
 {
     // A link is not read: its target is not what was handed in.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    owned_fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int fd = file.get();
     struct stat st;
     if (fd < 0 && errno == ELOOP) {
         why = path + " is a link, not a source file (give the file itself)";
@@ -68,8 +70,6 @@ bool load_source(const std::string& path, const language* lang, std::string& byt
     }
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         why = "cannot read " + path + ": " + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
         return false;
     }
     why = S_ISDIR(st.st_mode) ? path + " is a folder, not a source file"
@@ -84,7 +84,7 @@ bool load_source(const std::string& path, const language* lang, std::string& byt
         bytes.append(block, static_cast<std::size_t>(got));
     if (why.empty() && got < 0)
         why = "cannot read " + path + ": " + std::strerror(errno);
-    ::close(fd);
+    file.reset();
     if (why.empty() && lang == nullptr)
         why = "cannot tell the language of " + path + " from its name; known extensions: " + known_extensions() +
               " (or --lang " + known_names() + ")";

@@ -23,21 +23,22 @@ constexpr std::size_t most_runs = 3;            // of a test near the CPU limit:
 checker_said run_checker(const std::string& checker, const std::string& dir, int k)
 {
     checker_said c;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    owned_fd said, says;
+    if (!make_pipe(said, says, O_CLOEXEC))
         return c;
     std::string program = checker, first = "duodigit", number = std::to_string(k);
     char* argv[] = {program.data(), first.data(), number.data(), nullptr};
     child_setup setup;
     setup.dir = dir.c_str();
     setup.own_group = true;     // Ctrl-C on the terminal stops the grading, never a checker halfway through a verdict
-    give_fd(setup, fds[1], 1);
+    give_fd(setup, says.get(), 1);
     child_start started = start_program(setup, argv);
-    ::close(fds[1]);
-    c.text = read_all(fds[0]);
-    ::close(fds[0]);
-    if (started.pid > 0)
-        c.code = exit_code(reap(started.pid));
+    owned_child checker_run(started.pid, true);
+    says.reset();
+    c.text = read_all(said.get());
+    said.reset();
+    if (checker_run.running())
+        c.code = exit_code(checker_run.wait());
     else
         c.text = started.fault.empty() ? std::strerror(started.exec_errno) : started.fault;
     return c;

@@ -4,6 +4,7 @@
 #include "grader/common/groups.h"
 #include "grader/common/lending.h"
 #include "grader/grading/user_slot.h"
+#include "spawn/owned_fd.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,7 +46,7 @@ struct lanes {
     std::size_t ran_count = 0;
     std::vector<std::uint8_t> done, set_up;
     std::vector<std::string> why;
-    int wake[2] = {-1, -1};      // a byte whenever a test or a lane ends
+    owned_fd wake[2];            // a byte whenever a test or a lane ends
     std::list<lane> all;         // a list: each lane's place stays while its worker runs
     int lend = -1;               // the contest's socket, while it is open
     lend_reader from_contest;
@@ -56,7 +57,7 @@ struct lanes {
 
 void wake_up(lanes& p)
 {
-    ssize_t ignored = ::write(p.wake[1], "x", 1);   // a full pipe wakes the reader already
+    ssize_t ignored = ::write(p.wake[1].get(), "x", 1);   // a full pipe wakes the reader already
     (void)ignored;
 }
 
@@ -226,11 +227,8 @@ void end_lanes(lanes& p)
         if (l.worker.joinable())
             l.worker.join();
     p.all.clear();
-    for (int& fd : p.wake)
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
+    for (owned_fd& fd : p.wake)
+        fd.reset();
 }
 
 // The grading ends before test i's verdict: what the tests after it wrote goes too,
@@ -258,10 +256,10 @@ void wait_for(lanes& p, grading_owner& own, std::size_t i, const cpu_set_t& chec
             tell_contest(p);
             take_lent(p, own, checker_cpus);
         }
-        struct pollfd fds[2] = {{p.wake[0], POLLIN, 0}, {p.lend, POLLIN, 0}};
+        struct pollfd fds[2] = {{p.wake[0].get(), POLLIN, 0}, {p.lend, POLLIN, 0}};
         ::poll(fds, p.lend >= 0 ? 2 : 1, -1);
         char drained[64];
-        while (::read(p.wake[0], drained, sizeof drained) > 0) {
+        while (::read(p.wake[0].get(), drained, sizeof drained) > 0) {
         }
     }
 }
@@ -282,7 +280,7 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     p.lend = lend;
     // what a lane's sandbox is made from: the grading's, none of it running
     p.like = own.box.config;
-    if (::pipe2(p.wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!make_pipe(p.wake[0], p.wake[1], O_CLOEXEC | O_NONBLOCK))
         give_up(own, "cannot make a pipe for the tests' lanes");
     cpu_set_t checker_cpus;
     CPU_ZERO(&checker_cpus);

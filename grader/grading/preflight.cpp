@@ -45,7 +45,7 @@ bool refuse_without_sandbox(std::string& why)
 
 } // namespace
 
-bool sandbox_ready(const options& opts, const std::string& runner, isolation& iso, std::string& why, pid_t* probe)
+bool sandbox_ready(const options& opts, const std::string& runner, isolation& iso, std::string& why, owned_child* probe)
 {
     if (opts.no_sandbox) {
         iso = isolation::none;
@@ -61,17 +61,16 @@ bool sandbox_ready(const options& opts, const std::string& runner, isolation& is
         iso = probe_isolation(runner, why);
     } else {
         *probe = start_probe(runner, why);
-        iso = *probe > 0 ? isolation::bubblewrap : isolation::none;
+        iso = probe->running() ? isolation::bubblewrap : isolation::none;
     }
     return iso == isolation::bubblewrap || refuse_without_sandbox(why);
 }
 
 bool sandbox_confirmed(sandbox& box, std::string& why)
 {
-    if (box.probe <= 0)
+    if (!box.probe.running())
         return true;
     isolation found = probe_outcome(box.probe, why);
-    box.probe = -1;
     return found == isolation::bubblewrap || refuse_without_sandbox(why);
 }
 

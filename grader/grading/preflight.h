@@ -17,7 +17,7 @@ bool parts_ready(const options& opts, std::string& why);
 // sandbox_confirmed once the set-up has gone on beside it (a start of bwrap takes
 // some ten milliseconds).
 bool sandbox_ready(const options& opts, const std::string& runner, isolation& iso, std::string& why,
-                   pid_t* probe = nullptr);
+                   owned_child* probe = nullptr);
 
 // The probe left running in box, if any, reaped: false, with why naming the
 // package, when it found that bwrap may not make namespaces here.

@@ -22,6 +22,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 volatile pid_t running_sandboxes[most_sandboxes];
 
@@ -52,11 +53,10 @@ const char* pin_to_cpu(void* arg)
 // In a child of ours: joins the group whose cgroup.procs is arg, and ends.
 int join_and_end(void* arg)
 {
-    int fd = ::open(static_cast<const char*>(arg), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ssize_t ignored = ::write(fd, "0", 1);
+    owned_fd procs(::open(static_cast<const char*>(arg), O_WRONLY | O_CLOEXEC));
+    if (procs.valid()) {
+        ssize_t ignored = ::write(procs.get(), "0", 1);
         (void)ignored;
-        ::close(fd);
     }
     return 0;
 }
@@ -65,33 +65,20 @@ int join_and_end(void* arg)
 // wait a grace period (some 20 ms here), and every join soon after none: a process
 // that joins the grading's group (or, under v2, tries: it may hold none) while bwrap
 // starts takes that wait off the first test. Reaped once it has ended.
-pid_t warm_groups(const run_setup& wanted)
+owned_child warm_groups(const run_setup& wanted)
 {
     if (wanted.groups == group_kind::none)
-        return -1;
+        return owned_child();
     std::string procs = wanted.memory_group + "/cgroup.procs";
     child_setup setup;
-    return start_function(setup, join_and_end, procs.data()).pid;
-}
-
-void reap_warm(sandbox& box)
-{
-    if (box.warm > 0)
-        reap(box.warm);
-    box.warm = -1;
+    return owned_child(start_function(setup, join_and_end, procs.data()).pid);
 }
 
 bool start_sandbox(sandbox& box, std::string& why)
 {
-    int to_box[2], from_box[2];
-    if (::pipe2(to_box, O_CLOEXEC) != 0) {
+    owned_fd commands_read, commands, reports, reports_write;
+    if (!make_pipe(commands_read, commands, O_CLOEXEC) || !make_pipe(reports, reports_write, O_CLOEXEC)) {
         why = system_error("cannot start grade-run: pipe");
-        return false;
-    }
-    if (::pipe2(from_box, O_CLOEXEC) != 0) {
-        why = system_error("cannot start grade-run: pipe");
-        ::close(to_box[0]);
-        ::close(to_box[1]);
         return false;
     }
     run_setup wired = box.config.setup;
@@ -134,29 +121,24 @@ bool start_sandbox(sandbox& box, std::string& why)
         setup.prepare = pin_to_cpu;
         setup.prepare_arg = &box.config.cpu;
     }
-    give_fd(setup, from_box[1], report_fd);
-    give_fd(setup, to_box[0], command_fd);
+    give_fd(setup, reports_write.get(), report_fd);
+    give_fd(setup, commands_read.get(), command_fd);
     auto argv = as_argv(words);
     child_start started = start_program(setup, argv.data());
     // after bwrap, which takes some ten milliseconds to reach grade-run: a fork of
     // ours takes one
-    if (box.warm <= 0)
+    if (!box.warm.running())
         box.warm = warm_groups(box.config.setup);
-    ::close(to_box[0]);
-    ::close(from_box[1]);
-    box.commands = to_box[1];
-    box.reports = from_box[0];
     box.pending.clear();
-    box.pid = started.pid;
-    if (started.pid > 0)
-        running_sandboxes[box.config.slot] = started.pid;
     if (started.pid <= 0) {
         why = "cannot start grade-run: " +
               (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault);
-        ::close(box.commands);
-        ::close(box.reports);
         return false;
     }
+    box.commands = std::move(commands);
+    box.reports = std::move(reports);
+    box.supervisor = owned_child(started.pid, true);
+    running_sandboxes[box.config.slot] = started.pid;
     return true;
 }
 
@@ -215,12 +197,12 @@ std::string new_key()
 
 } // namespace
 
-pid_t start_probe(const std::string& runner, std::string& why)
+owned_child start_probe(const std::string& runner, std::string& why)
 {
     std::string bwrap = find_on_path("bwrap");
     if (bwrap.empty()) {
         why = "bwrap is not installed (Debian package bubblewrap)";
-        return -1;
+        return owned_child();
     }
     auto words = bwrap_words(bwrap, runner);
     words.insert(words.end(), {"--", inside_runner, "--probe"});
@@ -231,12 +213,12 @@ pid_t start_probe(const std::string& runner, std::string& why)
     child_start started = start_program(setup, argv.data());
     if (started.pid <= 0)
         why = "bwrap may not make namespaces here";
-    return started.pid;
+    return owned_child(started.pid, true);
 }
 
-isolation probe_outcome(pid_t probe, std::string& why)
+isolation probe_outcome(owned_child& probe, std::string& why)
 {
-    if (probe <= 0 || exit_code(reap(probe)) != 0) {
+    if (!probe.running() || exit_code(probe.wait()) != 0) {
         why = "bwrap may not make namespaces here";
         return isolation::none;
     }
@@ -245,8 +227,8 @@ isolation probe_outcome(pid_t probe, std::string& why)
 
 isolation probe_isolation(const std::string& runner, std::string& why)
 {
-    pid_t probe = start_probe(runner, why);
-    return probe > 0 ? probe_outcome(probe, why) : isolation::none;
+    owned_child probe = start_probe(runner, why);
+    return probe.running() ? probe_outcome(probe, why) : isolation::none;
 }
 
 void kill_running_sandboxes()
@@ -261,21 +243,20 @@ void become_subreaper()
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 }
 
+sandbox::~sandbox()
+{
+    stop_sandbox(*this);
+}
+
 void stop_sandbox(sandbox& box)
 {
-    reap_warm(box);
-    if (box.probe > 0) {
-        ::kill(-box.probe, SIGKILL);
-        reap(box.probe);
-        box.probe = -1;
-    }
-    if (box.pid <= 0)
+    box.warm.wait();        // it ends by itself, at once
+    box.probe.stop();
+    if (!box.supervisor.running())
         return;
-    ::close(box.commands);
-    ::close(box.reports);
-    ::kill(-box.pid, SIGKILL);
-    reap(box.pid);
-    box.pid = -1;
+    box.commands.reset();
+    box.reports.reset();
+    box.supervisor.stop();
     running_sandboxes[box.config.slot] = 0;
     // Should grade-run have died first, what it started has come to us.
     if (box.config.sweeps)
@@ -286,20 +267,18 @@ void end_sandbox(sandbox& box)
 {
     // grade-run ends once its commands do, and its sandbox with it: bwrap's own
     // processes, killed instead, would leave one of theirs to be sought among all
-    int ended = box.pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, box.pid, 0)) : -1;
-    if (ended >= 0) {
-        ::close(box.commands);
-        box.commands = -1;
-        struct pollfd p = {ended, POLLIN, 0};
+    owned_fd ended(box.supervisor.running() ? static_cast<int>(::syscall(SYS_pidfd_open, box.supervisor.pid(), 0)) : -1);
+    if (ended.valid()) {
+        box.commands.reset();
+        struct pollfd p = {ended.get(), POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(end_wait_ms));
-        ::close(ended);
     }
     stop_sandbox(box);
 }
 
 bool open_sandbox(sandbox& box, std::string& why)
 {
-    return box.pid > 0 || start_sandbox(box, why);
+    return box.supervisor.running() || start_sandbox(box, why);
 }
 
 namespace {
@@ -309,7 +288,7 @@ bool run_in(sandbox& box, const std::string& dir, const limits& lim, run_report&
 {
     // grade-run keeps the limits itself; this is only a backstop should it hang.
     long long backstop_ms = lim.wall_ms + 10000;
-    if (box.pid <= 0 && !start_sandbox(box, why))
+    if (!box.supervisor.running() && !start_sandbox(box, why))
         return false;
     std::string key = new_key();
     if (key.empty()) {
@@ -317,15 +296,15 @@ bool run_in(sandbox& box, const std::string& dir, const limits& lim, run_report&
         return false;
     }
     std::string command = command_line(dir, key), line;
-    bool sent = ::write(box.commands, command.data(), command.size()) == static_cast<ssize_t>(command.size());
+    bool sent = ::write(box.commands.get(), command.data(), command.size()) == static_cast<ssize_t>(command.size());
     std::string out, err, stream_key, stream;
     std::size_t length = 0;
-    bool heard = sent && read_line(box.reports, box.pending, backstop_ms, line);
+    bool heard = sent && read_line(box.reports.get(), box.pending, backstop_ms, line);
     // the program's streams come first, each as a header line and its bytes
     while (heard && parse_stream_header(line, stream_key, stream, length)) {
-        if (stream_key != key || !read_bytes(box.reports, box.pending, backstop_ms, length, stream == "stdout" ? out : err))
+        if (stream_key != key || !read_bytes(box.reports.get(), box.pending, backstop_ms, length, stream == "stdout" ? out : err))
             break;
-        heard = read_line(box.reports, box.pending, backstop_ms, line);
+        heard = read_line(box.reports.get(), box.pending, backstop_ms, line);
     }
     if (!heard) {
         why = "grade-run reported nothing";
@@ -339,8 +318,7 @@ bool run_in(sandbox& box, const std::string& dir, const limits& lim, run_report&
     }
     r.out = out;
     r.err = err;
-    if (box.warm > 0 && ::waitpid(box.warm, nullptr, WNOHANG) == box.warm)
-        box.warm = -1;
+    box.warm.wait_if_ended();
     return true;
 }
 

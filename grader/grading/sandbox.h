@@ -3,6 +3,8 @@
 // under the grading's own user and control groups.
 #pragma once
 #include "grader/common/protocol.h"
+#include "spawn/owned_child.h"
+#include "spawn/owned_fd.h"
 
 #include <string>
 #include <sys/types.h>
@@ -45,27 +47,29 @@ struct sandbox_config {
     bool sweeps = true;
 };
 
-// A sandbox made from its configuration, and what running it holds.
+// A sandbox made from its configuration, and what running it holds: ended (as
+// stop_sandbox ends it) when it ends.
 struct sandbox {
     sandbox_config config;
-    sandbox() = default;
-    sandbox(const sandbox&) = delete;       // one owner of a running grade-run
-    sandbox& operator=(const sandbox&) = delete;
-
-    pid_t pid = -1;                     // the running grade-run (or bwrap), if any
-    int commands = -1, reports = -1;    // pipes to and from grade-run
+    owned_child supervisor;             // the running grade-run (or bwrap), if any, leading its group
+    owned_fd commands, reports;         // pipes to and from grade-run
     std::string pending;                // report text read past the last line
-    pid_t warm = -1;                    // a process that joins the grading's group while grade-run starts
-    pid_t probe = -1;                   // the probe of bwrap, still running beside the set-up (sandbox_confirmed)
+    owned_child warm;                   // a process that joins the grading's group while grade-run starts
+    owned_child probe;                  // the probe of bwrap, still running beside the set-up (sandbox_confirmed)
+
+    sandbox() = default;
+    sandbox(const sandbox&) = delete;
+    sandbox& operator=(const sandbox&) = delete;
+    ~sandbox();
 };
 
 // bubblewrap when bwrap exists and may make namespaces here; why says otherwise.
 isolation probe_isolation(const std::string& runner, std::string& why);
 
-// The same probe, started and left running: its pid, or -1 with why when bwrap
-// cannot be started at all. probe_outcome reaps it and says what it found.
-pid_t start_probe(const std::string& runner, std::string& why);
-isolation probe_outcome(pid_t probe, std::string& why);
+// The same probe, started and left running; none, with why, when bwrap cannot be
+// started at all. probe_outcome reaps it and says what it found.
+owned_child start_probe(const std::string& runner, std::string& why);
+isolation probe_outcome(owned_child& probe, std::string& why);
 
 // A contest probes once and tells each of its gradings so through this variable
 // ("bubblewrap"), sparing each a bwrap started only to probe. Told so wrongly, a

@@ -209,12 +209,18 @@ def check_pages(tree, tmp):
             expect(os.readlink(page) == PAGE_LINKS[name] + ".1.gz", "%s(1) links to %s(1)" % (name, PAGE_LINKS[name]))
 
 
-def build_package(folder):
-    """scripts/package in a fresh build folder: the .deb and the .ddeb, or None."""
-    made = run([os.path.join(SOURCE, "scripts/package"), folder])
-    if not expect(made.returncode == 0, "scripts/package: " + (made.stdout + made.stderr).decode()):
+def start_package(folder):
+    """scripts/package in a fresh build folder, started: finish it with package_made."""
+    return subprocess.Popen([os.path.join(SOURCE, "scripts/package"), folder], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+
+
+def package_made(started):
+    """The paths of the .deb and the .ddeb that started made, or None."""
+    out, err = started.communicate()
+    if not expect(started.returncode == 0, "scripts/package: " + (out + err).decode()):
         return None
-    return made.stdout.decode().split()
+    return out.decode().split()
 
 
 def check_deb(version):
@@ -230,11 +236,12 @@ def check_deb(version):
         refused = run([os.path.join(SOURCE, "scripts/package"), kept])
         expect(refused.returncode == 2 and os.listdir(kept) == ["notes.txt"],
                "scripts/package on a folder of other files: %d %s" % (refused.returncode, refused.stderr.decode()))
-        # Two builds of this commit, in folders of different names and depths, a
-        # second apart: the same bytes.
-        one = build_package(os.path.join(tmp, "one", "build"))
+        # Two builds of this commit at once, in folders of different names and
+        # depths, started a second apart: the same bytes.
+        first = start_package(os.path.join(tmp, "one", "build"))
         time.sleep(1)
-        two = build_package(os.path.join(tmp, "two", "elsewhere", "build-again"))
+        second = start_package(os.path.join(tmp, "two", "elsewhere", "build-again"))
+        one, two = package_made(first), package_made(second)
         if one is None or two is None:
             return
         expect(sorted(os.path.basename(f) for f in one) == sorted([name, debug]), "made %s" % one)
@@ -246,13 +253,15 @@ def check_deb(version):
         if not os.path.exists(deb):
             return
 
-        # Every tag, the overridden ones with their reasons too; then the verdict, which
-        # lintian gives without them (shown, it counts them as well).
-        shown = run(["lintian", "--pedantic", "--display-info", "--show-overrides", deb])
-        print("lintian --pedantic --display-info --show-overrides:\n" + shown.stdout.decode(), end="")
-        lint = run(["lintian", "--pedantic", "--display-info", "--fail-on", "error,warning", deb])
-        expect(lint.returncode == 0, "lintian finds errors or warnings (exit %d):\n%s%s"
-               % (lint.returncode, lint.stdout.decode(), lint.stderr.decode()))
+        # Every tag, the overridden ones (O:) with their reasons too, in one run; its
+        # verdict is that no error (E:) or warning (W:) stands. --fail-on would count
+        # the overridden tags it is asked to show.
+        lint = run(["lintian", "--pedantic", "--display-info", "--show-overrides", "--fail-on", "none", deb])
+        shown = lint.stdout.decode()
+        print("lintian --pedantic --display-info --show-overrides:\n" + shown, end="")
+        standing = [line for line in shown.splitlines() if line.startswith(("E: ", "W: "))]
+        expect(lint.returncode == 0 and not standing, "lintian finds errors or warnings (exit %d):\n%s%s"
+               % (lint.returncode, "\n".join(standing), lint.stderr.decode()))
 
         listing = run(["dpkg-deb", "-c", deb], check=True).stdout.decode().splitlines()
         files = sorted(line.split()[5][len("./usr/"):] for line in listing if not line.startswith("d"))

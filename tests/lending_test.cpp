@@ -67,7 +67,7 @@ TEST(Lending, OnlyOurLinesInBoundsAreRead)
 // What comes raises SIGIO, which a contest waits for and we ignore.
 struct grading_socket {
     lending l;
-    int theirs = -1;
+    owned_fd theirs;
     grading_socket()
     {
         std::signal(SIGIO, SIG_IGN);
@@ -76,21 +76,18 @@ struct grading_socket {
     ~grading_socket()
     {
         close_lending(l);
-        if (theirs >= 0)
-            ::close(theirs);
     }
     grading_socket(const grading_socket&) = delete;
     grading_socket& operator=(const grading_socket&) = delete;
-    void say(const std::string& text) { ASSERT_EQ(::write(theirs, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    void say(const std::string& text) { ASSERT_EQ(::write(theirs.get(), text.data(), text.size()), static_cast<ssize_t>(text.size())); }
 };
 
 TEST(Lending, WhatAGradingSaysChangesOnlyWhatItMay)
 {
     grading_socket g;
-    int lock = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_TRUE(lend_cpu(g.l, 5, lock));
+    ASSERT_TRUE(lend_cpu(g.l, 5, owned_fd(::open("/dev/null", O_RDONLY | O_CLOEXEC))));
     char heard[16] = {};
-    ASSERT_EQ(::read(g.theirs, heard, sizeof heard - 1), 6);
+    ASSERT_EQ(::read(g.theirs.get(), heard, sizeof heard - 1), 6);
     EXPECT_STREQ(heard, "cpu 5\n");
 
     // junk, a CPU never lent, a line cut in two, numbers out of bounds: only the good lines count
@@ -117,20 +114,19 @@ TEST(Lending, WhatAGradingSaysChangesOnlyWhatItMay)
 TEST(Lending, AFloodingGradingDoesNotHoldTheContest)
 {
     grading_socket g;
-    int flags = ::fcntl(g.theirs, F_GETFL);
-    ASSERT_EQ(::fcntl(g.theirs, F_SETFL, flags | O_NONBLOCK), 0);
+    int flags = ::fcntl(g.theirs.get(), F_GETFL);
+    ASSERT_EQ(::fcntl(g.theirs.get(), F_SETFL, flags | O_NONBLOCK), 0);
     std::string block(4096, '\n');
-    while (::write(g.theirs, block.data(), block.size()) > 0) {
+    while (::write(g.theirs.get(), block.data(), block.size()) > 0) {
     }
     ASSERT_EQ(errno, EAGAIN);
     take_back(g.l);     // returns with the socket still full: it reads a few blocks at a time
     char probe;
-    EXPECT_EQ(::recv(g.l.socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT), 1);
+    EXPECT_EQ(::recv(g.l.socket.get(), &probe, 1, MSG_PEEK | MSG_DONTWAIT), 1);
 
     // the grading gone: it wants nothing more
     g.l.waiting = 3;
-    ::close(g.theirs);
-    g.theirs = -1;
+    g.theirs.reset();
     for (int i = 0; i < 100000 && g.l.waiting != 0; ++i)
         take_back(g.l);
     EXPECT_EQ(g.l.waiting, 0);

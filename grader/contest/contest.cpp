@@ -10,6 +10,8 @@
 #include "grader/common/text.h"
 #include "grader/contest/launch.h"
 #include "grader/contest/ownership.h"
+#include "grader/contest/queue.h"
+#include "grader/contest/results.h"
 #include "grader/contest/state.h"
 #include "grader/contest/status.h"
 #include "grader/contest/temp.h"
@@ -50,21 +52,9 @@
 
 namespace {
 
-// The contest's own files in the results folder; a contestant of the same name
-// could not have a folder there. Hidden names are ours too: the roster skips them.
-const char* const own_files[] = {"ranking.csv", "index.html"};
 const char* const work_name = ".grading";     // the gradings under way
 const char* const lock_name = ".lock";        // one contest grading per results folder at a time
 
-constexpr int stop_grace_s = 10;              // a grade asked to stop may take this long to clean up
-constexpr int tick_ms = 250;                  // how often the status line is redrawn
-constexpr std::size_t sheet_threads = 8;      // past this the disk, not the CPUs, sets the pace
-constexpr std::size_t sheets_a_thread = 16;   // below this a thread costs more than it saves
-
-bool own_name(const std::string& name)
-{
-    return std::any_of(std::begin(own_files), std::end(own_files), [&](const char* f) { return name == f; });
-}
 
 std::string join(const std::vector<std::string>& words)
 {
@@ -72,126 +62,6 @@ std::string join(const std::vector<std::string>& words)
     for (const std::string& w : words)
         text += (text.empty() ? "" : ", ") + w;
     return text;
-}
-
-// Ends every process below us but the gradings still running: a child of ours
-// that is not one of them is an orphan a grading left, a sandbox say.
-void end_orphans(const std::vector<job>& running)
-{
-    pid_t me = ::getpid();
-    kill_processes_where(
-        [&](const process_entry& p) {
-            bool grading = std::any_of(running.begin(), running.end(), [&](const job& j) { return j.pid == p.pid; });
-            return p.ppid == me && !grading && p.state != 'Z';
-        },
-        [&] {
-            // reaped here only when no grading runs: one that ended is the loop's to reap
-            while (running.empty() && ::waitpid(-1, nullptr, WNOHANG) > 0) {
-            }
-            return false;
-        },
-        50, 20000000);
-}
-
-struct ended_grading {
-    job j;
-    int status;
-};
-
-// Gradings that ended: their slots and CPUs free at once, what they wrote taken in
-// by finish_ended once the next contestants have started there (it waits for the
-// disk, for a result that must outlast a power cut).
-void reap_finished(contest& c, std::vector<ended_grading>& ended)
-{
-    int status = 0;
-    for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) {
-        auto it = std::find_if(c.running.begin(), c.running.end(), [&](const job& j) { return j.pid == pid; });
-        if (it == c.running.end())
-            continue;       // an orphan handed up to us
-        job j = *it;
-        c.running.erase(it);
-        c.slot_busy[static_cast<std::size_t>(j.slot)] = false;
-        if (j.cpu_lock >= 0)
-            ::close(j.cpu_lock);
-        close_lending(j.lend);
-        ended.push_back({j, status});
-        // A grade that ended of itself has ended its sandbox; only one ended by a
-        // signal may have left processes, which have come to us.
-        if (WIFSIGNALED(status))
-            end_orphans(c.running);
-    }
-}
-
-void finish_ended(contest& c, std::vector<ended_grading>& ended)
-{
-    for (const ended_grading& e : ended)
-        finish(c, e.j, e.status);
-    ended.clear();
-}
-
-// How long grading j's waiting tests take on the CPUs it holds: in rounds, each
-// its mean test so far, or guess_s while none of them has ended.
-double serial_left_s(const job& j, double guess_s)
-{
-    double held = 1.0 + static_cast<double>(j.lend.lent.size());
-    return std::ceil(j.lend.waiting / held) * (j.lend.test_s > 0 ? j.lend.test_s : guess_s);
-}
-
-// Once no contestant waits, the jobs' idle CPUs go to the running gradings whose
-// tests wait to start, which run them there too (grader/common/lending.h), one CPU at a time to
-// the one whose waiting tests would take longest, so that all end together; each
-// lent CPU comes back once its grading has no test left to start there. Not
-// before: a contestant not started yet may hide the longest tests of all, and the
-// sooner it starts the sooner they are known, while the waiting tests of the
-// running gradings, known and of any length, are what fills the last seconds.
-void lend_idle_cpus(contest& c)
-{
-    for (job& j : c.running)
-        take_back(j.lend);
-    if (c.stop_signal != 0 || !c.pending.empty())
-        return;
-    std::size_t jobs = c.slot_busy.size();
-    for (;;) {
-        std::size_t held = c.running.size();
-        double guess_s = 0;      // for a grading none of whose tests has ended: the slowest mean seen
-        for (const job& j : c.running) {
-            held += j.lend.lent.size();
-            guess_s = std::max(guess_s, j.lend.test_s);
-        }
-        if (held >= jobs)
-            return;
-        if (guess_s == 0)
-            guess_s = 1;         // none said: by the tests waiting alone
-        job* neediest = nullptr;
-        double most = 0;
-        for (job& j : c.running) {
-            if (j.lend.socket < 0 || j.lend.waiting <= 0)
-                continue;
-            double left = serial_left_s(j, guess_s);
-            if (neediest == nullptr || left > most) {
-                neediest = &j;
-                most = left;
-            }
-        }
-        if (neediest == nullptr)
-            return;
-        int lock = -1;
-        int cpu = claim_cpu(c.cpus, cpus_in_use(c), 0, lock);
-        if (lock < 0)
-            return;     // none of ours is free: only what another contest holds, or shared
-        lend_cpu(neediest->lend, cpu, lock);
-    }
-}
-
-void ask_to_stop(contest& c, int sig)
-{
-    if (c.stop_signal != 0)
-        return;
-    c.stop_signal = sig;
-    c.stop_asked = clock_type::now();
-    c.pending.clear();
-    for (const job& j : c.running)
-        ::kill(j.pid, SIGTERM);
 }
 
 void print_ranking(const std::vector<standing>& ranked, const contest_info& info)
@@ -318,8 +188,8 @@ void open_results(contest& c)
         stop("cannot make " + c.opts.out + ": " + std::strerror(errno));
     }
     c.out = absolute(c.opts.out);
-    c.lock = ::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (c.lock < 0 || ::flock(c.lock, LOCK_EX | LOCK_NB) != 0)
+    c.lock.reset(::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!c.lock.valid() || ::flock(c.lock.get(), LOCK_EX | LOCK_NB) != 0)
         stop("another contest grading is using " + c.out);
     if (!has_marker(c.out, marker_kind::contest) && !write_marker(c.out, marker_kind::contest, c.dir))
         stop(system_error("cannot write in " + c.out));
@@ -384,7 +254,7 @@ void decide_standings(contest& c, contest_info& info)
         s.source = who.shown;
         if (const language* l = who.shown.empty() ? nullptr : language_of_file(who.shown))
             s.language = l->title;
-        bool clash = own_name(who.name);
+        bool clash = contest_own_file(who.name);
         const language* lang = who.source.empty()     ? nullptr
                              : c.single.lang.empty() ? language_of_file(who.source)
                                                      : language_named(c.single.lang);
@@ -446,140 +316,6 @@ void tell_decided(contest& c)
         tell(c, i, from_before);
 }
 
-// Runs the queue: gradings started while slots and CPUs are free (a CPU may be
-// lent), their ends taken as they come.
-void grade_all(contest& c)
-{
-    std::reverse(c.pending.begin(), c.pending.end());       // taken from the back, in name order
-    std::vector<ended_grading> ended;
-    for (;;) {
-        while (c.stop_signal == 0 && !c.pending.empty() &&
-               std::find(c.slot_busy.begin(), c.slot_busy.end(), false) != c.slot_busy.end() &&
-               cpus_in_use(c).size() < c.slot_busy.size()) {
-            std::size_t who = c.pending.back();
-            c.pending.pop_back();
-            std::string why;
-            if (!launch(c, who, why)) {
-                fail(c, who, why);
-                tell(c, who);
-            }
-        }
-        finish_ended(c, ended);
-        if (c.pending.empty() && c.running.empty())
-            break;
-        show_status(c);
-        timespec wait = {0, tick_ms * 1000000L};
-        int sig = ::sigtimedwait(&c.wanted, nullptr, &wait);
-        if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)
-            ask_to_stop(c, sig);
-        reap_finished(c, ended);
-        lend_idle_cpus(c);
-        if (c.stop_signal != 0 && clock_type::now() - c.stop_asked > std::chrono::seconds(stop_grace_s))
-            for (const job& j : c.running)
-                ::kill(j.pid, SIGKILL);
-    }
-    show_status(c);     // the last finish too, before the line gives way to the ranking
-    end_orphans(c.running);
-    clear_status(c);
-    remove_tree(c.work);
-}
-
-// The sheets still to write, shared by the threads that write them.
-struct sheet_work {
-    const contest& c;
-    const std::vector<standing>& ranked;
-    const contest_info& info;
-    std::size_t ranked_count;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> written{true};
-};
-
-void* write_some_sheets(void* arg)
-{
-    sheet_work& w = *static_cast<sheet_work*>(arg);
-    for (std::size_t i; (i = w.next++) < w.ranked.size();) {
-        const standing& s = w.ranked[i];
-        if (!s.sheet)
-            continue;
-        std::string folder = w.c.out + "/" + s.name;
-        if (!entry_exists(folder) &&
-            (::mkdir(folder.c_str(), 0755) != 0 || !write_marker(folder, marker_kind::contestant, w.c.dir))) {
-            w.written = false;
-            continue;
-        }
-        for (sheet_language lang : {sheet_language::ro, sheet_language::en})
-            if (!write_atomic(folder + "/" + sheet_file(lang), contestant_sheet(s, w.ranked_count, w.info, lang),
-                              lasting::until_written_again))
-                w.written = false;
-    }
-    return nullptr;
-}
-
-// Each contestant's two sheets, on several threads at once: when the last grading
-// ends every CPU is free, and the organiser waits for the last sheet. None is worth
-// a wait for the disk: the next run writes them all again from the results. A
-// thread that cannot be made leaves its share to the others.
-bool write_sheets(const contest& c, const std::vector<standing>& ranked, const contest_info& info)
-{
-    sheet_work w{c, ranked, info,
-                 static_cast<std::size_t>(
-                     std::count_if(ranked.begin(), ranked.end(), [](const standing& s) { return s.rank > 0; }))};
-    std::vector<pthread_t> threads;
-    for (std::size_t k = 1; k < sheet_threads && k * sheets_a_thread < ranked.size(); ++k) {
-        pthread_t t;
-        if (::pthread_create(&t, nullptr, write_some_sheets, &w) != 0)
-            break;
-        threads.push_back(t);
-    }
-    write_some_sheets(&w);
-    for (pthread_t t : threads)
-        ::pthread_join(t, nullptr);
-    return w.written;
-}
-
-// The ranking, the page and the sheets, from every result, finished or not; false
-// when they cannot be written.
-bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
-{
-    std::size_t unfinished = 0;
-    for (std::size_t i = 0; i < c.roster.size(); ++i) {
-        ranked.push_back(c.standings[i]);
-        if (!c.finished[i]) {
-            ranked.back().kind = standing_kind::pending;
-            ranked.back().total = 0;
-            ++unfinished;
-        }
-    }
-    if (unfinished > 0)
-        info.note = "Stopped before the end: " + std::to_string(unfinished) + " of " +
-                    std::to_string(c.roster.size()) + " contestants not graded yet.";
-    rank_standings(ranked);
-    info.title = c.opts.title;
-    info.awards = c.opts.awards;
-    give_awards(ranked, info.awards);
-    info.ended = utc_now();
-    info.jobs = static_cast<int>(c.slot_busy.size());
-    info.wall_s = std::chrono::duration<double>(clock_type::now() - c.started).count();
-    info.isolation = isolation_of(ranked);
-    // A sheet to hand to each contestant with a result: a graded one in its folder,
-    // one with nothing to grade (no source, say) in a folder made for it.
-    // A folder under OUT that grade did not mark is never written into.
-    for (standing& s : ranked) {
-        std::string folder = c.out + "/" + s.name;
-        s.sheet = s.kind == standing_kind::graded ||
-                  (s.kind == standing_kind::problem && usable_name(s.name) && !own_name(s.name) &&
-                   (!entry_exists(folder) || has_marker(folder, marker_kind::contestant)));
-    }
-    bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info), lasting::until_written_again) &&
-                   write_atomic(c.out + "/index.html", contest_page(ranked, info), lasting::until_written_again);
-    written = write_sheets(c, ranked, info) && written;
-    // no other grading can hold it: they give up at once rather than wait
-    ::unlink((c.out + "/" + lock_name).c_str());
-    ::close(c.lock);
-    c.lock = -1;
-    return written;
-}
-
 int contest_main(int argc, char** argv)
 {
     contest c;
@@ -598,6 +334,9 @@ int contest_main(int argc, char** argv)
     grade_all(c);
     std::vector<standing> ranked;
     bool written = publish(c, info, ranked);
+    // no other grading can hold it: they give up at once rather than wait
+    ::unlink((c.out + "/" + lock_name).c_str());
+    c.lock.reset();
 
     if (c.opts.json)
         std::fputs(contest_json(ranked, info, c.out).c_str(), stdout);

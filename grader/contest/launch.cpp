@@ -43,18 +43,18 @@ const char* grading_steps(void* arg)
 bool copy_as_found(const contestant& who, const std::string& to)
 {
     std::size_t slash = who.source.rfind('/');
-    int dir = ::open(who.source.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int fd = dir < 0 ? -1 : ::openat(dir, who.source.c_str() + slash + 1, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    owned_fd folder(::open(who.source.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int dir = folder.get();
+    owned_fd file(dir < 0 ? -1 : ::openat(dir, who.source.c_str() + slash + 1, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int fd = file.get();
     struct stat st;
     bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == who.device &&
                 st.st_ino == who.inode;
     std::string bytes;
     if (same)
         bytes = read_all(fd);
-    if (fd >= 0)
-        ::close(fd);
-    if (dir >= 0)
-        ::close(dir);
+    file.reset();
+    folder.reset();
     if (!same)
         return false;
     return ::mkdir(to.substr(0, to.rfind('/')).c_str(), 0700) == 0 && write_whole(to, bytes, 0600);
@@ -104,26 +104,23 @@ child_start start_grade(job& j, std::vector<std::string>& words)
     argv.push_back(nullptr);
     std::string out_path = j.captured + "stdout", err_path = j.captured + "stderr";
 
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    owned_fd out(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    owned_fd err(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     child_start started;
-    int theirs = -1;
-    if (out >= 0 && err >= 0) {
+    owned_fd theirs;
+    if (out.valid() && err.valid()) {
         child_setup setup;
-        give_fd(setup, out, 1);
-        give_fd(setup, err, 2);
+        give_fd(setup, out.get(), 1);
+        give_fd(setup, err.get(), 2);
         // without it the grading runs on its own CPU alone
         if (open_lending(j.lend, theirs))
-            give_fd(setup, theirs, lend_fd);
+            give_fd(setup, theirs.get(), lend_fd);
         setup.prepare = grading_steps;
         setup.prepare_arg = &j.cpu;
         started = start_program(setup, argv.data());
     } else {
         started.fault = system_error("cannot make " + out_path + " or its .stderr");
     }
-    for (int fd : {out, err, theirs})
-        if (fd >= 0)
-            ::close(fd);
     if (started.pid <= 0)
         close_lending(j.lend);
     return started;
@@ -151,11 +148,9 @@ std::string complaint_of(const std::string& text)
 
 void sync_path(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    owned_fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.valid())
+        ::fsync(file.get());
 }
 
 // A grading's files that a power cut must not leave cut short beside a
@@ -223,20 +218,20 @@ bool launch(contest& c, std::size_t who, std::string& why)
         tell(c, who);
         return true;
     }
-    j.cpu = claim_cpu(c.cpus, cpus_in_use(c), slot, j.cpu_lock);
+    int cpu_lock = -1;
+    j.cpu = claim_cpu(c.cpus, cpus_in_use(c), slot, cpu_lock);
+    j.cpu_lock.reset(cpu_lock);
     std::vector<std::string> words = grading_words(c, j, source);
     child_start started = start_grade(j, words);
     if (started.pid <= 0) {
         why = "cannot start a grading: " +
               (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault);
-        if (j.cpu_lock >= 0)
-            ::close(j.cpu_lock);
         return false;
     }
-    j.pid = started.pid;
+    j.grade = owned_child(started.pid);
     j.started = clock_type::now();
     c.slot_busy[static_cast<std::size_t>(slot)] = true;
-    c.running.push_back(j);
+    c.running.push_back(std::move(j));
     return true;
 }
 

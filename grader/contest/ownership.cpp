@@ -11,6 +11,11 @@
 
 const char* const marker_name = ".duodigit-results";
 
+bool contest_own_file(const std::string& name)
+{
+    return name == "ranking.csv" || name == "index.html";
+}
+
 namespace {
 
 const char* const contest_head = "duodigit grade: results of a contest, format 1\n";

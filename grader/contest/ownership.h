@@ -11,6 +11,11 @@
 // The marker's file name, in the results folder and in each contestant's folder.
 extern const char* const marker_name;
 
+// Whether name is one of the contest's own files in the results folder (the ranking,
+// the page): a contestant of the same name could not have a folder there. Hidden
+// names are ours too: the roster skips them.
+bool contest_own_file(const std::string& name);
+
 enum class marker_kind { contest, contestant };
 
 // Writes the marker into folder: results of the contest folder contest (a full path).

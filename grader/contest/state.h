@@ -8,6 +8,8 @@
 #include "grader/grading/options.h"
 #include "grader/publish/roster.h"
 #include "grader/publish/standings.h"
+#include "spawn/owned_child.h"
+#include "spawn/owned_fd.h"
 
 #include <chrono>
 #include <csignal>
@@ -30,10 +32,10 @@ struct contest_options {
 
 struct job {
     std::size_t who;              // index into the roster
-    pid_t pid = -1;
+    owned_child grade;            // the grading's grade, until it is reaped
     int slot = 0;
     int cpu = 0;
-    int cpu_lock = -1;            // held while the grading runs
+    owned_fd cpu_lock;            // held while the grading runs
     lending lend;                 // and the CPUs lent to it
     clock_type::time_point started;
     std::string out, captured;    // the grade's results folder, and its captured output's stem
@@ -62,7 +64,7 @@ struct contest {
     int stop_signal = 0;
     clock_type::time_point stop_asked;
     std::size_t status_width = 0;
-    int lock = -1;                            // held on the results folder while we grade
+    owned_fd lock;                            // held on the results folder while we grade
     sigset_t wanted;                          // the signals the loop takes
     std::vector<std::string> ignored;         // entries of the contest folder left out
     std::vector<std::pair<std::size_t, bool>> decided;  // roster index, kept from before: told once we go on

@@ -351,10 +351,11 @@ TEST(Faults, BreakWhileBlockedOnAFifo)
         run_options o = test_files(expected, std::nullopt, with_number ? std::vector<std::string>{"duodigit", "3"}
                                                                        : std::vector<std::string>{});
         int pid = start_in(dir.path, checker, o, capture.path);
-        // the report files are made just before the output is opened
-        for (int i = 0; i < 1000 && ::access((dir / "Borderou.rez").c_str(), F_OK) != 0; ++i)
+        // stopped once the kernel holds it in the FIFO's open, waiting for a writer
+        std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+        for (int i = 0; i < 6000 && read_file(wchan) != "wait_for_partner"; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(read_file(wchan), "wait_for_partner") << "the checker never opened its output";
         ::kill(pid, SIGINT);
         run_result r = wait_run(pid, dir.path, capture.path, o);
         EXPECT_EQ(r.code, 255);

@@ -84,3 +84,10 @@ std::string cut_to_columns(const std::string& s, std::size_t most)
     }
     return s.substr(0, i);
 }
+
+std::string seconds_text(std::int64_t ms, bool exact)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, exact ? "%.3f s" : "%g s", static_cast<double>(ms) / 1000);
+    return text;
+}

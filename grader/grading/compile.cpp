@@ -25,32 +25,28 @@ bool installed(const std::string& word)
     return ::access(("/usr/bin/" + word).c_str(), X_OK) == 0;
 }
 
-std::string seconds(long long ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g s", static_cast<double>(ms) / 1000);
-    return text;
-}
-
 // What stopped the compiler, when a limit did; "" otherwise.
-std::string limit_passed(const run_report& m, const run_limits& held)
+std::string compiler_stopped(const run_report& m, const run_limits& held)
 {
     const limits& lim = held.lim;
-    int sig = WIFSIGNALED(m.status) ? WTERMSIG(m.status) : 0;
-    bool failed = sig != 0 || (WIFEXITED(m.status) && WEXITSTATUS(m.status) != 0);
-    if (m.cpu_over || sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000)
-        return "the compiler passed its CPU time limit of " + seconds(lim.cpu_ms);
-    if (m.wall_over)
-        return "the compiler passed its wall clock limit of " + seconds(lim.wall_ms);
-    if (sig == SIGXFSZ)
-        return "the compiler passed its output limit of " + std::to_string(lim.fsize_bytes >> 20) + " MiB";
     // A group counts the limit's hits; under a per-process limit its allocations
     // fail, and it says so.
-    bool out_of_memory = m.oom || near_memory_limit(m, held) ||
-                         (held.groups == group_kind::none && (m.err.find("out of memory") != std::string::npos ||
-                                                              m.err.find("memory exhausted") != std::string::npos));
-    if (failed && out_of_memory)
+    bool said_out_of_memory = held.groups == group_kind::none && (m.err.find("out of memory") != std::string::npos ||
+                                                                   m.err.find("memory exhausted") != std::string::npos);
+    switch (limit_passed(m, held, output_seen{}, said_out_of_memory)) {
+    case passed_limit::memory:
         return "the compiler passed its memory limit of " + std::to_string(lim.mem_bytes >> 20) + " MiB";
+    case passed_limit::cpu:
+        return "the compiler passed its CPU time limit of " + seconds_text(lim.cpu_ms, false);
+    case passed_limit::wall:
+        return "the compiler passed its wall clock limit of " + seconds_text(lim.wall_ms, false);
+    case passed_limit::output_written:
+    case passed_limit::output_file:
+        return "the compiler passed its output limit of " + std::to_string(lim.fsize_bytes >> 20) + " MiB";
+    case passed_limit::none:
+        break;
+    }
+    int sig = WIFSIGNALED(m.status) ? WTERMSIG(m.status) : 0;
     if (sig != 0)
         return std::string("the compiler was killed by signal ") + std::to_string(sig) + " (" + strsignal(sig) + ")";
     return "";
@@ -164,7 +160,7 @@ bool compile(const language& lang, const std::string& source, sandbox& like, boo
     std::string said = m.out + m.err;
     if (said.size() > message_most)
         said.resize(message_most);
-    std::string limit = limit_passed(m, run_limits{lim, setup.groups});
+    std::string limit = compiler_stopped(m, run_limits{lim, setup.groups});
     bool failed = !WIFEXITED(m.status) || WEXITSTATUS(m.status) != 0;
     result.program = build + "/" + lang.program;
     struct stat st;

@@ -17,13 +17,6 @@ namespace {
 
 constexpr std::size_t stderr_most = 200;    // bytes of standard error's line in a message
 
-std::string seconds(std::int64_t ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1e3);
-    return text;
-}
-
 // A size in the unit it was given in: MiB when whole, else KiB.
 std::string size_text(std::uint64_t bytes)
 {
@@ -87,40 +80,31 @@ std::optional<verdict_kind> limit_verdict(bool reported, const run_report& m, co
         message = "sandbox: " + m.fault;
         return verdict_kind::grading_failure;
     }
-    bool signalled = WIFSIGNALED(m.status);
-    int sig = signalled ? WTERMSIG(m.status) : 0;
-    bool failed = signalled || (WIFEXITED(m.status) && WEXITSTATUS(m.status) != 0);
     if (m.exec_errno != 0) {
         message = words::cannot_start.en + (": " + std::string(std::strerror(m.exec_errno)));
         return m.exec_errno == ENOMEM || m.exec_errno == E2BIG ? verdict_kind::memory_limit : verdict_kind::runtime_error;
     }
-    // With a control group the kernel counts the limit's hits; with per-process limits
-    // allocations fail at the address-space limit, so a run that fails near it is taken as over it.
-    bool near_limit = near_memory_limit(m, held);
-    // The kernel's OOM kill comes first: reclaim near the limit burns CPU time too.
     // The limit, not the overshoot: a figure above it reads as what the program needs.
-    if (m.oom || (failed && near_limit)) {
+    switch (limit_passed(m, held, out)) {
+    case passed_limit::memory:
         message = words::memory_over.en + size_text(lim.mem_bytes);
         return verdict_kind::memory_limit;
-    }
-    if (m.cpu_over || sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000) {
-        message = words::cpu_over.en + seconds(lim.cpu_ms);
+    case passed_limit::cpu:
+        message = words::cpu_over.en + seconds_text(lim.cpu_ms, true);
         return verdict_kind::time_limit;
-    }
-    if (m.wall_over) {
-        message = words::wall_over.en + seconds(lim.wall_ms);
+    case passed_limit::wall:
+        message = words::wall_over.en + seconds_text(lim.wall_ms, true);
         return verdict_kind::wall_limit;
-    }
-    // What the kernel refused, or a file larger than the limit (it allows one byte
-    // more, so that a file of exactly the limit is no verdict): never the limit itself.
-    if (sig == SIGXFSZ) {
+    case passed_limit::output_written:
         message = words::written_past.en + size_text(lim.fsize_bytes);
         return verdict_kind::output_limit;
-    }
-    if (out.present && out.bytes > lim.fsize_bytes) {
+    case passed_limit::output_file:
         message = "duodigit.out > " + size_text(lim.fsize_bytes);
         return verdict_kind::output_limit;
+    case passed_limit::none:
+        break;
     }
+    bool failed = WIFSIGNALED(m.status) || (WIFEXITED(m.status) && WEXITSTATUS(m.status) != 0);
     if (failed) {
         message = run_time_error(m);
         return verdict_kind::runtime_error;
@@ -186,6 +170,31 @@ bool near_memory_limit(const run_report& m, const run_limits& held)
 {
     return held.groups == group_kind::none &&
            static_cast<double>(m.mem_kib) * 1024 >= 0.75 * static_cast<double>(held.lim.mem_bytes);
+}
+
+passed_limit limit_passed(const run_report& m, const run_limits& held, const output_seen& out,
+                          bool said_out_of_memory)
+{
+    const limits& lim = held.lim;
+    int sig = WIFSIGNALED(m.status) ? WTERMSIG(m.status) : 0;
+    bool failed = sig != 0 || (WIFEXITED(m.status) && WEXITSTATUS(m.status) != 0);
+    // With a control group the kernel counts the limit's hits; with per-process limits
+    // allocations fail at the address-space limit, so a run that fails near it is
+    // taken as over it. The kernel's OOM kill comes first: reclaim near the limit
+    // burns CPU time too.
+    if (m.oom || (failed && (near_memory_limit(m, held) || said_out_of_memory)))
+        return passed_limit::memory;
+    if (m.cpu_over || sig == SIGXCPU || m.cpu_us > lim.cpu_ms * 1000)
+        return passed_limit::cpu;
+    if (m.wall_over)
+        return passed_limit::wall;
+    // What the kernel refused, or a file larger than the limit (it allows one byte
+    // more, so that a file of exactly the limit is no verdict): never the limit itself.
+    if (sig == SIGXFSZ)
+        return passed_limit::output_written;
+    if (out.present && out.bytes > lim.fsize_bytes)
+        return passed_limit::output_file;
+    return passed_limit::none;
 }
 
 bool output_counts(bool reported, const run_report& m, const run_limits& held, const output_seen& out)

@@ -32,6 +32,23 @@ struct run_limits {
 // its failure is taken as the memory limit: its allocations fail near it.
 bool near_memory_limit(const run_report& m, const run_limits& held);
 
+// The limit a run passed, if any: the one decision, which decide() and the compile
+// step each put in their own words.
+enum class passed_limit {
+    none,
+    memory,
+    cpu,
+    wall,
+    output_written,     // the kernel refused a write past the output limit
+    output_file,        // the answer file is larger than the limit
+};
+
+// Which limit the run passed, from its report, the limits it was held to and its
+// answer file. said_out_of_memory: the run said so itself (a compiler does, under
+// per-process limits), which counts as the memory limit when it failed.
+passed_limit limit_passed(const run_report& m, const run_limits& held, const output_seen& out = {},
+                          bool said_out_of_memory = false);
+
 struct verdict {
     verdict_kind kind = verdict_kind::grading_failure;
     int points = 0;

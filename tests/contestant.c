@@ -19,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -502,6 +503,60 @@ int main(int argc, char** argv)
             _exit(0);
         refused &= plain > 0 && waitpid(plain, NULL, 0) == plain;
         write_out(refused ? text : "1 1 1 1");
+    } else if (!strcmp(mode, "io_calls")) {
+        /* io_uring (whose polling thread the kernel places where the ring asks), the
+           old asynchronous I/O and file locks on a file every sandbox shows: each must
+           be refused */
+        char params[120] = {0};
+        unsigned long ctx = 0;
+        int refused = syscall(SYS_io_uring_setup, 4, params) < 0 && errno == ENOSYS;
+        refused &= syscall(SYS_io_setup, 4, &ctx) < 0 && errno == ENOSYS;
+        int fd = open("/usr/bin/sh", O_RDONLY);
+        struct flock lock = {.l_type = F_RDLCK, .l_whence = SEEK_SET};
+        refused &= fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 && fcntl(fd, F_SETLK, &lock) != 0 &&
+                   fcntl(fd, F_OFD_SETLK, &lock) != 0 && fcntl(fd, F_GETLK, &lock) != 0;
+        write_out(refused ? text : "1 1 1 1");
+    } else if (!strcmp(mode, "woken_writer")) {
+        /* a child woken by the main process's end (the end of a pipe only the main
+           holds) rewrites the answer: the one judged must be the main's */
+        write_out(text);
+        int p[2];
+        if (pipe(p) != 0)
+            return 4;
+        if (fork() == 0) {
+            close(p[1]);
+            char c;
+            while (read(p[0], &c, 1) > 0) {
+            }
+            write_out("1 1 1 1");
+            _exit(0);
+        }
+        usleep(20000);
+    } else if (!strcmp(mode, "vfork_burn")) {
+        /* a vfork child burns 0.9 s and is never waited for */
+        write_out(text);
+        if (vfork() == 0) {
+            burn(0.9);
+            _exit(0);
+        }
+    } else if (!strcmp(mode, "mounts")) {
+        /* what the mount table and the control groups say of the host: none of
+           argv[2]... may appear, and every group is the root of its own view */
+        char buf[1 << 16];
+        int said = 0;
+        const char* files[] = {"/proc/self/mountinfo", "/proc/self/cgroup"};
+        for (int f = 0; f < 2; ++f) {
+            int fd = open(files[f], O_RDONLY);
+            ssize_t got = fd >= 0 ? read(fd, buf, sizeof buf - 1) : -1;
+            if (fd >= 0)
+                close(fd);
+            buf[got > 0 ? got : 0] = 0;
+            for (int a = 2; a < argc; ++a)
+                said |= strstr(buf, argv[a]) != NULL;
+            for (char* line = f == 1 ? strtok(buf, "\n") : NULL; line; line = strtok(NULL, "\n"))
+                said |= strcmp(line + strlen(line) - 2, ":/") != 0;
+        }
+        write_out(said ? "1 1 1 1" : text);
     } else if (!strcmp(mode, "proc")) {
         /* any process but its own in /proc, or a command line of ours: then answers wrong */
         int other = 0;

@@ -11,6 +11,7 @@
 #include "grader/grading/grading.h"
 #include "grader/grading/grading_owner.h"
 #include "grader/grading/judging.h"
+#include "grader/grading/jury.h"
 #include "grader/grading/lanes.h"
 #include "grader/grading/locate.h"
 #include "grader/grading/options.h"
@@ -245,6 +246,8 @@ void list_jury(const options& opts, const parts& found, grading_owner& own, grad
     config.runner = plan.runner;
     config.jury = {plan.checker, plan.tests, plan.runner, plan.out_dir, own.work_base, absolute("/proc/self/exe")};
     config.jury.insert(config.jury.end(), found.own.begin(), found.own.end());
+    for (const std::string& more : jury_beyond(plan.tests))
+        config.jury.push_back(more);
     for (const std::string& more : opts.hidden)
         if (std::string full = absolute(more); !full.empty())
             config.jury.push_back(full);

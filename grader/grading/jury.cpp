@@ -1,6 +1,7 @@
 #include "grader/grading/jury.h"
 
 #include "grader/common/files.h"
+#include "grader/grading/shown.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -14,6 +15,18 @@ bool under(const std::string& path, const std::string& folder)
 }
 
 } // namespace
+
+std::vector<std::string> jury_beyond(const std::string& tests)
+{
+    std::vector<std::string> found = ours_in(bound_folders());
+    for (int k : list_tests(tests)) {
+        std::string folder = tests + "/" + std::to_string(k);
+        for (const std::string& path : {folder, folder + "/duodigit.in", folder + "/duodigit.ok"})
+            if (std::string real = absolute(path); !real.empty())
+                found.push_back(real);
+    }
+    return found;
+}
 
 std::vector<std::string> jury_views(const std::vector<std::string>& jury, const std::vector<std::string>& shown)
 {

@@ -1,12 +1,18 @@
-// What of the jury's the sandbox never shows: the test set, the checker, the results,
-// the contest folder, the build and source trees and the grader's own files,
-// wherever they lie. bwrap shows /usr and a few other folders whole, so each such
+// What of the jury's the sandbox never shows: the test set and each file of it
+// wherever its links lead, the checker, the results, the contest folder, the build
+// and source trees, the grader's own files and whatever of ours is installed in a
+// folder the sandbox shows (shown.h). bwrap shows a few folders whole, so each such
 // path that lies under one of them is masked there: a folder by an empty tmpfs that
 // nobody may open, a file by an empty file that nobody may open. grade-run checks
 // at every start, as the contestant, that none of them opens.
 #pragma once
 #include <string>
 #include <vector>
+
+// What is the jury's beyond the paths grade names itself: each test's folder and
+// files of tests followed through links (a test set of links into another place
+// shows its targets otherwise), and whatever of ours a shown folder holds.
+std::vector<std::string> jury_beyond(const std::string& tests);
 
 // The places to mask and check: each path that exists, as bwrap would show it under
 // each shown folder (a shown folder may be a link, /lib to usr/lib: its target

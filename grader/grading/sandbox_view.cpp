@@ -3,6 +3,7 @@
 #include "grader/common/files.h"
 #include "grader/grading/jury.h"
 #include "grader/grading/locate.h"
+#include "grader/grading/shown.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -21,48 +22,6 @@ const std::string inside_supervisor = "/grade/supervisor", inside_groups = insid
 
 // A build's folder, where a run's work folder is when it is a plain folder.
 const std::string inside_runner = inside_supervisor + "/run", inside_build = "/grade/work";
-
-namespace {
-
-// What the sandbox shows of the host, read-only: /usr, bound, and the folders beside
-// it, each bound too unless it is a link into /usr on the host (a merged /usr). Such
-// a link is made the same inside, which costs bwrap no mount, nor each test's world
-// one to copy, and shows the same files.
-struct shown_folder {
-    std::string path;
-    std::string link;       // what the link says; "": bound
-};
-
-const std::vector<shown_folder>& shown_folders()
-{
-    static const std::vector<shown_folder> shown = [] {
-        const std::string usr = "/usr";
-        std::vector<shown_folder> found = {{usr, ""}};
-        for (const char* dir : {"/lib", "/lib64", "/lib32", "/bin"}) {
-            shown_folder f = {dir, ""};
-            char link[4096];
-            ssize_t n = ::readlink(dir, link, sizeof link - 1);
-            std::string target = absolute(dir);
-            if (n > 0 && target.compare(0, usr.size() + 1, usr + "/") == 0)
-                f.link.assign(link, static_cast<std::size_t>(n));
-            found.push_back(f);
-        }
-        return found;
-    }();
-    return shown;
-}
-
-// The folders bound, where the jury's paths below them must be masked.
-std::vector<std::string> bound_folders()
-{
-    std::vector<std::string> bound;
-    for (const shown_folder& f : shown_folders())
-        if (f.link.empty())
-            bound.push_back(f.path);
-    return bound;
-}
-
-} // namespace
 
 std::string inside_work(const run_setup& setup)
 {
@@ -83,11 +42,13 @@ std::vector<std::string> bwrap_words(const std::string& bwrap, const std::string
     if (::geteuid() != 0)
         w.insert(w.end(), {"--unshare-user", "--cap-add", "CAP_SYS_ADMIN", "--cap-add", "CAP_NET_ADMIN", "--cap-add",
                            "CAP_DAC_READ_SEARCH"});
+    // bwrap would make /usr for root alone
+    w.insert(w.end(), {"--perms", "0755", "--dir", "/usr"});
     for (const shown_folder& f : shown_folders()) {
         if (!f.link.empty())
             w.insert(w.end(), {"--symlink", f.link, f.path});
         else
-            w.insert(w.end(), {f.path == "/usr" ? "--ro-bind" : "--ro-bind-try", f.path, f.path});
+            w.insert(w.end(), {f.needed ? "--ro-bind" : "--ro-bind-try", f.path, f.path});
     }
     // bwrap's own --dev would put grade-run in a second user namespace, which may not
     // mount in the sandbox's: the few devices a program needs, bound one by one

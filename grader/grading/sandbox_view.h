@@ -1,6 +1,6 @@
-// What a sandbox shows, as bwrap's words: the host's /usr and the folders beside
-// it, a few devices, grade-run itself, and (for a grading) the program, the work
-// folder, a compiler's files, the control groups, and the jury's paths masked.
+// What a sandbox shows, as bwrap's words: the host's folders that shown.h chooses,
+// a few devices, grade-run itself, and (for a grading) the program, the work folder,
+// a compiler's files, the control groups, and the jury's paths masked.
 #pragma once
 #include "grader/common/protocol.h"
 #include "grader/grading/sandbox.h"

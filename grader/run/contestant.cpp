@@ -47,9 +47,14 @@ const char* fence_contestant(child_plan* plan)
     }
     pid_t self = ::getpid(), parent = ::getppid();
     bool made = !plan->sv->filter.empty() && self == world_contestant_pid && parent == world_init_pid;
+    int listener = -1;
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        !(made ? install_filter(plan->sv->filter) : install_rules(contestant_rules(parent, self)))) {
+        !(made ? install_filter(plan->sv->filter, &listener) : install_rules(contestant_rules(parent, self)))) {
         std::snprintf(plan->why, sizeof plan->why, "seccomp: %s", std::strerror(errno));
+        return plan->why;
+    }
+    if (made && !give_end_watch(listener)) {
+        std::snprintf(plan->why, sizeof plan->why, "the init's watch on the end: %s", std::strerror(errno));
         return plan->why;
     }
     plan->fenced = true;

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     sv.cpus = cpus_a_run_may_use(sv.setup);
     sv.env = run_env(sv.setup);
     if (sv.setup.own_sandbox)
-        sv.filter = build.filter = assemble_rules(contestant_rules(world_init_pid, world_contestant_pid));
+        sv.filter = build.filter = assemble_rules(contestant_rules(world_init_pid, world_contestant_pid, true));
     std::string pending;
     if (build.program != nullptr) {
         build.cpus = cpus_a_run_may_use(build.setup);

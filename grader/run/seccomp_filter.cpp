@@ -14,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -37,7 +38,7 @@ sock_filter load(std::uint32_t offset)
 // errno), to allowing and to a call's own rules are unconditional, so that their
 // distance may be any; they are resolved once the program is whole.
 struct program {
-    enum class to : std::uint8_t { refusal, allowing, rules };
+    enum class to : std::uint8_t { refusal, allowing, rules, notify };
     struct far_jump {
         std::size_t at;
         to where;
@@ -57,6 +58,8 @@ struct program {
     {
         std::size_t allow_at = code.size();
         add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        std::size_t notify_at = code.size();
+        add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
         std::map<std::uint32_t, std::size_t> returns;
         for (const far_jump& j : jumps)
             if (j.where == to::refusal && returns.count(j.which) == 0) {
@@ -65,6 +68,7 @@ struct program {
             }
         for (const far_jump& j : jumps) {
             std::size_t target = j.where == to::allowing ? allow_at
+                               : j.where == to::notify ? notify_at
                                : j.where == to::refusal ? returns[j.which] : rules_at[j.which];
             code[j.at].k = static_cast<std::uint32_t>(target - j.at - 1);
         }
@@ -76,8 +80,8 @@ void assemble(program& p, const filter_rule& r)
 {
     auto small = [](std::size_t n) { return static_cast<std::uint8_t>(n); };
     std::size_t n = r.values.size();
-    if (r.test == rule_test::always) {
-        p.jump(program::to::refusal, r.error);
+    if (r.test == rule_test::always || r.test == rule_test::notify) {
+        p.jump(r.test == rule_test::notify ? program::to::notify : program::to::refusal, r.error);
         return;
     }
     p.add(load(static_cast<std::uint32_t>(offsetof(struct seccomp_data, args) + 8 * r.arg)));
@@ -123,7 +127,7 @@ void dispatch(program& p, const std::vector<std::uint32_t>& calls, std::size_t f
 
 } // namespace
 
-std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self)
+std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self, bool end_heard)
 {
     auto boss = static_cast<std::uint32_t>(supervisor), boss_group = static_cast<std::uint32_t>(-supervisor),
          me = static_cast<std::uint32_t>(self), everyone = static_cast<std::uint32_t>(-1);
@@ -156,6 +160,22 @@ std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self)
         rules.push_back({nr, rule_test::always});
     rules.push_back({__NR_clone, rule_test::arg_has_bits, 0, {new_namespaces}});
     rules.push_back({__NR_clone3, rule_test::always, 0, {}, ENOSYS});
+    // io_uring's polling thread is the kernel's, placed where the ring asks, beside
+    // any cpuset; the rings and the old asynchronous I/O contexts are counted in
+    // /proc/sys/fs for every sandbox to see. Refused as a kernel without them: a
+    // library falls back to plain calls.
+    for (std::uint32_t nr : {__NR_io_uring_setup, __NR_io_uring_enter, __NR_io_uring_register, __NR_io_setup})
+        rules.push_back({nr, rule_test::always, 0, {}, ENOSYS});
+    // a lock on a file every sandbox shows is seen by another grading's program: a
+    // channel between contestants graded at once
+    rules.push_back({__NR_flock, rule_test::always, 0, {}, ENOLCK});
+    rules.push_back({static_cast<std::uint32_t>(__NR_fcntl), rule_test::arg_is, 1,
+                     {F_GETLK, F_SETLK, F_SETLKW, F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW}, ENOLCK});
+    // the init ends every other process of the test before the main one's end can
+    // wake any (a pipe's end, a parent's death signal): what is judged was written
+    // while the main process ran
+    if (end_heard)
+        rules.push_back({__NR_exit_group, rule_test::notify});
     return rules;
 }
 
@@ -196,12 +216,15 @@ std::vector<sock_filter> assemble_rules(const std::vector<filter_rule>& rules)
 #endif
 }
 
-bool install_filter(const std::vector<sock_filter>& program)
+bool install_filter(const std::vector<sock_filter>& program, int* listener)
 {
     if (program.empty())
         return false;
     struct sock_fprog prog = {static_cast<unsigned short>(program.size()), const_cast<sock_filter*>(program.data())};
-    return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+    if (listener == nullptr)
+        return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+    *listener = static_cast<int>(::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog));
+    return *listener >= 0;
 }
 
 bool install_rules(const std::vector<filter_rule>& rules)

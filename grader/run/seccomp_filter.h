@@ -4,7 +4,8 @@
 // What the rules keep from the contestant: the keyrings (a key outlives the test, its
 // user too); the supervisor and init, by signal, limit, pidfd or a descriptor's
 // owner (F_SETOWN and the like deliver signals without kill); the priority of any
-// task but its own, and its CPUs; new namespaces and mounts. The calls of another
+// task but its own, and its CPUs; new namespaces and mounts; io_uring and the
+// asynchronous I/O contexts; file locks. The calls of another
 // architecture (x32, i386 through int 0x80) are refused whole: no contest program
 // needs them, and the rules name the native calls only.
 #pragma once
@@ -17,6 +18,7 @@ enum class rule_test : std::uint8_t {
     arg_is,         // refused when the argument is one of values
     arg_is_not,     // refused unless the argument is one of values
     arg_has_bits,   // refused when the argument has any bit of values[0]
+    notify,         // waits until the filter's listener lets it go on
 };
 
 struct filter_rule {
@@ -27,8 +29,9 @@ struct filter_rule {
     std::uint32_t error = 1;              // errno of the refusal: EPERM, or ENOSYS where a fallback is due
 };
 
-// The rules for a contestant whose supervisor is supervisor and whose own pid is self.
-std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self);
+// The rules for a contestant whose supervisor is supervisor and whose own pid is self;
+// end_heard: its exit_group waits for the listener (its world's init, world.h).
+std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self, bool end_heard = false);
 
 // The rules assembled into a BPF program; empty where it cannot be (too long, or
 // an architecture without a table of its calls here).
@@ -37,7 +40,8 @@ std::vector<sock_filter> assemble_rules(const std::vector<filter_rule>& rules);
 
 // Installs an assembled program as the calling thread's filter (no_new_privs set
 // already); only a system call, so that a child may install one made before it.
-bool install_filter(const std::vector<sock_filter>& program);
+// With listener, the filter's listener is made and put there.
+bool install_filter(const std::vector<sock_filter>& program, int* listener = nullptr);
 
 // Both at once.
 bool install_rules(const std::vector<filter_rule>& rules);

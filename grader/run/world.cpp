@@ -1,5 +1,12 @@
 #include "grader/run/world.h"
 
+#include <algorithm>
+#include <dirent.h>
+#include <linux/seccomp.h>
+#include <sys/signalfd.h>
+#include <vector>
+#include <cstdlib>
+#include <poll.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <ctime>
 #include <unistd.h>
@@ -44,34 +52,144 @@ bool loopback_up()
     return ok && ::ioctl(s.get(), SIOCSIFFLAGS, &ifr) == 0;
 }
 
+// The contestant's end of the socket by which its filter's listener reaches the init.
+int end_watch_sock = -1;
+
+// Takes the listener the contestant sends once its filter is installed; -1 when it
+// sends none (it failed before, or runs without one).
+int take_end_watch(int sock)
+{
+    char byte = 0;
+    struct iovec io = {&byte, 1};
+    alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr msg = {};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = room;
+    msg.msg_controllen = sizeof room;
+    ssize_t got;
+    while ((got = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    ::close(sock);
+    struct cmsghdr* c = got == 1 ? CMSG_FIRSTHDR(&msg) : nullptr;
+    int listener = -1;
+    if (c != nullptr && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+        std::memcpy(&listener, CMSG_DATA(c), sizeof(int));
+    return listener;
+}
+
+// Every process of the test but the init and the contestant, killed: those that
+// fork meanwhile are found on the next look, until one finds only those killed.
+void end_others(pid_t contestant)
+{
+    std::vector<pid_t> killed;
+    for (bool found = true; found;) {
+        found = false;
+        DIR* d = ::opendir("/proc");
+        for (struct dirent* e; d != nullptr && (e = ::readdir(d)) != nullptr;) {
+            pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (pid <= world_init_pid || pid == contestant ||
+                std::find(killed.begin(), killed.end(), pid) != killed.end())
+                continue;
+            ::kill(pid, SIGKILL);
+            killed.push_back(pid);
+            found = true;
+        }
+        if (d != nullptr)
+            ::closedir(d);
+    }
+}
+
+// One exit_group the filter holds: the contestant's (any thread of it) ends every
+// other process first; any other goes on at once.
+void hear_end(int listener, pid_t contestant)
+{
+    struct seccomp_notif req;
+    std::memset(&req, 0, sizeof req);
+    if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &req) != 0)
+        return;     // it died meanwhile
+    pid_t tid = static_cast<pid_t>(req.pid);
+    std::string task = "/proc/" + std::to_string(contestant) + "/task/" + std::to_string(tid);
+    if (tid == contestant || ::access(task.c_str(), F_OK) == 0)
+        end_others(contestant);
+    struct seccomp_notif_resp resp = {};
+    resp.id = req.id;
+    resp.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &resp);
+}
+
+void add_time(struct rusage& to, const struct rusage& from)
+{
+    timeradd(&to.ru_utime, &from.ru_utime, &to.ru_utime);
+    timeradd(&to.ru_stime, &from.ru_stime, &to.ru_stime);
+}
+
 // pid 1 of the test: reaps every process of the test, reports the contestant's end.
-[[noreturn]] void serve_as_init(pid_t contestant)
+// The CPU time of every process it reaps is the test's too (what a control group
+// counts where there is one): an orphan's, a vfork child's its parent never waited
+// for, and those ended with the test.
+[[noreturn]] void serve_as_init(pid_t contestant, int watch)
 {
     if (command_start != nullptr)
         std::memset(command_start, 0, command_length);
     ::close_range(0, world_status_fd - 1, 0);
-    ::close_range(world_status_fd + 1, ~0U, 0);
+    if (::dup2(watch, world_status_fd + 1) < 0)
+        ::_exit(1);
+    watch = world_status_fd + 1;
+    ::close_range(watch + 1, ~0U, 0);
+    sigset_t child_ended;
+    sigemptyset(&child_ended);
+    sigaddset(&child_ended, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &child_ended, nullptr);
+    int ends = ::signalfd(-1, &child_ended, SFD_NONBLOCK | SFD_CLOEXEC);
+    int listener = take_end_watch(watch);
     world_status s;
-    bool ended = false;
-    for (;;) {
-        int status = 0;
-        struct rusage usage = {};
-        pid_t got = ::wait4(-1, &status, 0, &usage);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == contestant) {
+    struct rusage others = {};
+    bool ended = false, none_left = false;
+    while (!ended && !none_left) {
+        for (;;) {
+            int status = 0;
+            struct rusage usage = {};
+            pid_t got = ::wait4(-1, &status, __WALL | WNOHANG, &usage);
+            if (got < 0 && errno == EINTR)
+                continue;
+            none_left = got < 0;
+            if (got <= 0)
+                break;
+            if (got != contestant) {
+                add_time(others, usage);
+                continue;
+            }
             struct timespec now;
             ::clock_gettime(CLOCK_MONOTONIC, &now);
             s.ended_us = now.tv_sec * 1000000LL + now.tv_nsec / 1000;
             s.status = status;
             s.usage = usage;
             ended = true;
-            break;      // the test ends with its main process: our end ends the rest
+            break;
         }
-        if (got < 0)
-            break;      // no process of the test is left
+        if (ended || none_left)
+            break;
+        // a child's end or an exit_group held; the timeout in case a wake was lost
+        struct pollfd ready[2] = {{ends, POLLIN, 0}, {listener, POLLIN, 0}};
+        if (::poll(ready, 2, ends >= 0 ? 1000 : 5) > 0) {
+            struct signalfd_siginfo info;
+            while (ends >= 0 && ::read(ends, &info, sizeof info) > 0) {
+            }
+            if (ready[1].revents & POLLIN)
+                hear_end(listener, contestant);
+        }
     }
     if (ended) {
+        // The test ends with its main process: every other one ends before the
+        // supervisor hears of it and reads the output. In a PID namespace kill(-1)
+        // reaches every process of it but its init.
+        ::kill(-1, SIGKILL);
+        struct rusage usage = {};
+        for (pid_t got; (got = ::wait4(-1, nullptr, __WALL, &usage)) > 0 || (got < 0 && errno == EINTR);)
+            if (got > 0)
+                add_time(others, usage);
+        add_time(s.usage, others);
         ssize_t ignored = ::write(world_status_fd, &s, sizeof s);
         (void)ignored;
     }
@@ -232,13 +350,43 @@ const char* enter_test_world(const world_plan& plan)
     } else if (!loopback_up()) {
         return failed("the test's loopback");
     }
+    // the contestant's filter's listener comes to the init on this
+    int watch[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, watch) != 0)
+        return failed("the init's watch on the end");
     pid_t pid = ::fork();
     if (pid < 0)
         return failed("fork in the test's namespaces");
-    if (pid > 0)
-        serve_as_init(pid);
+    if (pid > 0) {
+        ::close(watch[1]);
+        serve_as_init(pid, watch[0]);
+    }
+    ::close(watch[0]);
+    end_watch_sock = watch[1];
     ::close(world_status_fd);
     return nullptr;
+}
+
+bool give_end_watch(int listener)
+{
+    struct iovec io = {const_cast<char*>("w"), 1};
+    alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr msg = {};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = room;
+    msg.msg_controllen = sizeof room;
+    struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &listener, sizeof(int));
+    bool sent = end_watch_sock >= 0 && ::sendmsg(end_watch_sock, &msg, MSG_NOSIGNAL) == 1;
+    ::close(listener);
+    if (end_watch_sock >= 0)
+        ::close(end_watch_sock);
+    end_watch_sock = -1;
+    return sent;
 }
 
 bool read_world_status(int fd, world_status& s)

@@ -71,5 +71,10 @@ int make_test_disk(std::uint64_t bytes, std::uint64_t inodes, long uid, long gid
 // (nullptr) in the contestant only, or why it could not.
 const char* enter_test_world(const world_plan& plan);
 
+// In the contestant, once its filter is installed: gives the init the filter's
+// listener (and closes ours), by which the init hears of the contestant's exit_group
+// before it ends; false when it could not.
+bool give_end_watch(int listener);
+
 // Reads the init's word from fd once the init has ended; false when it sent none.
 bool read_world_status(int fd, world_status& s);

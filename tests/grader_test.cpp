@@ -615,6 +615,9 @@ const source_case source_cases[] = {
      true},
     {"include_ok.c", "gcc", "gcc", 0, "compilation error", "false", "duodigit.ok",
      read_file(tests + "/0/duodigit.ok"), true},
+    // what the compiler says of another file keeps its place and loses its words
+    {"include_other.c", "gcc", "gcc", 0, "compilation error", "false", "os-release:1:", "PRETTY_NAME", true},
+    {"include_other.pas", "fpc", "fp-compiler", 0, "compilation error", "false", "os-release(1,", "PRETTY_NAME", true},
     {"stderr_crash.cpp", "g++", "g++", 0, "run-time error", "true", "about to fail on purpose", ""},
     // the build's folder is gone from the tests' sandbox, which ran the build first
     {"build_peek.c", "gcc", "gcc", 100, "accepted", "true", "", "", true},

@@ -2,6 +2,7 @@
 
 #include "grader/common/files.h"
 #include "grader/common/text.h"
+#include "grader/grading/own_messages.h"
 #include "grader/verdict/decide.h"
 #include "spawn/owned_fd.h"
 
@@ -157,7 +158,7 @@ bool compile(const language& lang, const std::string& source, sandbox& like, boo
         return false;
     }
     // Compilers write their messages to standard error, fpc to standard output.
-    std::string said = m.out + m.err;
+    std::string said = own_messages(m.out + m.err, lang.source);
     if (said.size() > message_most)
         said.resize(message_most);
     std::string limit = compiler_stopped(m, run_limits{lim, setup.groups});

@@ -52,7 +52,7 @@ void close_from(int first, int keep, int also)
     ::_exit(127);
 }
 
-[[noreturn]] void step_failed(int report, const char* step)
+[[noreturn]] void step_fault(int report, const char* step)
 {
     char why[200];
     int e = errno;
@@ -71,9 +71,9 @@ int set_up(const child_setup& s, int report_pipe, int& go)
     // Nothing is moved yet: should the report itself not move, the pipe still says why.
     int report = ::fcntl(report_pipe, F_DUPFD_CLOEXEC, first);
     if (report < 0)
-        step_failed(report_pipe, "moving the report descriptor");
+        step_fault(report_pipe, "moving the report descriptor");
     if (go >= 0 && (go = ::fcntl(go, F_DUPFD_CLOEXEC, first)) < 0)
-        step_failed(report, "moving the release descriptor");
+        step_fault(report, "moving the release descriptor");
     if (s.own_group)
         ::setpgid(0, 0);
     // Lift every source clear of the targets first, so that no dup2 overwrites one;
@@ -81,21 +81,21 @@ int set_up(const child_setup& s, int report_pipe, int& go)
     int lifted[max_child_fds];
     for (int i = 0; i < s.fd_count; ++i)
         if ((lifted[i] = ::fcntl(s.fds[i].from, F_DUPFD_CLOEXEC, first)) < 0)
-            step_failed(report, "moving a descriptor");
+            step_fault(report, "moving a descriptor");
     int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0)
-        step_failed(report, "/dev/null");
+        step_fault(report, "/dev/null");
     for (int std_fd = 0; std_fd < 3; ++std_fd)
         if ((std_fd == null ? ::fcntl(null, F_SETFD, 0) : ::dup2(null, std_fd)) < 0)
-            step_failed(report, "moving a descriptor");
+            step_fault(report, "moving a descriptor");
     for (int i = 0; i < s.fd_count; ++i)
         if (::dup2(lifted[i], s.fds[i].to) < 0)
-            step_failed(report, "moving a descriptor");
+            step_fault(report, "moving a descriptor");
     // the report descriptor (and the one that releases us) lie above every target
     if (s.close_others)
         close_from(first, report, go);
     if (s.dir != nullptr && ::chdir(s.dir) != 0)
-        step_failed(report, "chdir");
+        step_fault(report, "chdir");
     if (s.prepare != nullptr)
         if (const char* why = s.prepare(s.prepare_arg))
             report_and_exit(report, 'F', why);

@@ -81,6 +81,14 @@ struct run_report {
     std::string out, err;            // the first bytes of its standard output and error
 };
 
+// Records a fault of the sandbox in fault, keeping the first: what follows from a
+// fault would only hide its cause.
+inline void record_fault(std::string& fault, const std::string& why)
+{
+    if (fault.empty())
+        fault = why;
+}
+
 inline std::vector<std::string> run_words(const limits& l, const run_setup& s)
 {
     auto num = [](const char* k, auto v) { return std::string(k) + "=" + std::to_string(v); };

@@ -89,7 +89,7 @@ void print_ranking(const std::vector<standing>& ranked, const contest_info& info
                 counted(static_cast<long>(ranked.size()), "contestant", "contestants").c_str(), info.max);
 }
 
-[[noreturn]] void stop(const std::string& why)
+[[noreturn]] void contest_fault(const std::string& why)
 {
     std::fprintf(stderr, "grade: %s\n", why.c_str());
     std::exit(2);
@@ -116,18 +116,18 @@ contest_info check_single_options(contest& c, const char* grade_name)
         check_argv.push_back(w.data());
     check_argv.push_back(nullptr);
     if (!parse_options(static_cast<int>(check_words.size()), check_argv.data(), single, why))
-        stop(why + "\n" + try_help);
+        contest_fault(why + "\n" + try_help);
     if (single.test_jobs != 1)
-        stop("--test-jobs is for a single grading: a contest lends its idle CPUs to its gradings itself\n" +
+        contest_fault("--test-jobs is for a single grading: a contest lends its idle CPUs to its gradings itself\n" +
              std::string(try_help));
     // what every grading needs, checked once before any of them starts
     if (!parts_ready(single, why))
-        stop(why);
+        contest_fault(why);
     // One probe of the sandbox for the whole contest, told to every grading.
     ::unsetenv(probed_variable);
     isolation iso = isolation::none;
     if (!sandbox_ready(single, absolute(single.runner), iso, why))
-        stop(why);
+        contest_fault(why);
     if (iso == isolation::bubblewrap)
         ::setenv(probed_variable, "bubblewrap", 1);
     c.single = single;
@@ -148,11 +148,11 @@ void find_roster(contest& c)
     std::string why;
     c.grade_exe = absolute("/proc/self/exe");
     if (c.grade_exe.empty())
-        stop("cannot find the grade program itself");
+        contest_fault("cannot find the grade program itself");
     // the sources' paths are the folder's own, never a link's target
     c.dir = absolute(c.opts.dir);
     if (c.dir.empty() || !find_contestants(c.dir, c.roster, c.ignored, why))
-        stop(c.dir.empty() ? "cannot read the contest folder " + c.opts.dir : why);
+        contest_fault(c.dir.empty() ? "cannot read the contest folder " + c.opts.dir : why);
 }
 
 // Refuses, one line each, a results folder that would put what the organiser gave
@@ -182,22 +182,22 @@ void open_results(contest& c)
     if (c.opts.out.empty()) {
         char name[] = "contest-results-XXXXXX";
         if (::mkdtemp(name) == nullptr)
-            stop(std::string("cannot make a results folder: ") + std::strerror(errno));
+            contest_fault(std::string("cannot make a results folder: ") + std::strerror(errno));
         c.opts.out = name;
     } else if (::mkdir(c.opts.out.c_str(), 0755) != 0 && errno != EEXIST) {
-        stop("cannot make " + c.opts.out + ": " + std::strerror(errno));
+        contest_fault("cannot make " + c.opts.out + ": " + std::strerror(errno));
     }
     c.out = absolute(c.opts.out);
     c.lock.reset(::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!c.lock.valid() || ::flock(c.lock.get(), LOCK_EX | LOCK_NB) != 0)
-        stop("another contest grading is using " + c.out);
+        contest_fault("another contest grading is using " + c.out);
     if (!has_marker(c.out, marker_kind::contest) && !write_marker(c.out, marker_kind::contest, c.dir))
-        stop(system_error("cannot write in " + c.out));
+        contest_fault(system_error("cannot write in " + c.out));
     std::fprintf(stderr, "grade: results in %s\n", c.out.c_str());
     c.work = c.out + "/" + work_name;
     remove_tree(c.work);        // what a grading cut off by a power cut left
     if (::mkdir(c.work.c_str(), 0700) != 0)
-        stop("cannot make " + c.work + ": " + std::strerror(errno));
+        contest_fault("cannot make " + c.work + ": " + std::strerror(errno));
 }
 
 // How many gradings at once, and the signals the loop takes.
@@ -208,12 +208,12 @@ void plan_jobs(contest& c)
         std::vector<int> allowed;
         std::string why;
         if (!parse_cpu_list(c.opts.cpus, allowed, why))
-            stop(why);
+            contest_fault(why);
         c.cpus.erase(std::remove_if(c.cpus.begin(), c.cpus.end(),
                                     [&](int cpu) { return !std::binary_search(allowed.begin(), allowed.end(), cpu); }),
                      c.cpus.end());
         if (c.cpus.empty())
-            stop("--cpus " + c.opts.cpus + " names none of the CPUs we may use");
+            contest_fault("--cpus " + c.opts.cpus + " names none of the CPUs we may use");
     }
     int jobs = c.opts.jobs > 0 ? c.opts.jobs : default_jobs(c.cpus);
     if (static_cast<std::size_t>(jobs) > c.cpus.size())
@@ -321,7 +321,7 @@ int contest_main(int argc, char** argv)
     contest c;
     std::string why;
     if (!parse_contest(argc, argv, c.opts, why))
-        stop(why + "\n" + try_help);
+        contest_fault(why + "\n" + try_help);
     contest_info info = check_single_options(c, argv[0]);
     find_roster(c);
     check_results(c);

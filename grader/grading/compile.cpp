@@ -142,7 +142,7 @@ bool compile(const language& lang, const std::string& source, sandbox& like, boo
         config.setup.tmpdir = tmpdir;
         config.binds = lang.binds;
         config.run_prefix = command;
-        reported = run_test(box, "build", m, why);
+        reported = run_in_sandbox(box, "build", m, why);
         end_sandbox(box);
     }
     if (!reported)

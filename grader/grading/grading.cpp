@@ -76,7 +76,7 @@ void find_parts(const options& opts, grading_owner& own, grading_plan& plan)
 {
     std::string why;
     if (!parts_ready(opts, why))
-        give_up(own, why);
+        grading_fault(own, why);
     plan.checker = absolute(opts.checker);
     plan.runner = absolute(opts.runner);
     plan.tests = absolute(opts.tests);
@@ -85,17 +85,17 @@ void find_parts(const options& opts, grading_owner& own, grading_plan& plan)
     if (!opts.source.empty()) {
         plan.lang = opts.lang.empty() ? language_of_file(opts.source) : language_named(opts.lang);
         if (!opts.lang.empty() && plan.lang == nullptr)
-            give_up(own, "unknown language " + opts.lang + " (known: " + known_names() + ")");
+            grading_fault(own, "unknown language " + opts.lang + " (known: " + known_names() + ")");
         if (!load_source(opts.source, plan.lang, plan.source, why) || !tools_installed(*plan.lang, why))
-            give_up(own, why);
+            grading_fault(own, why);
     } else {
         std::string& exe = plan.program[0];
         exe = exe.find('/') == std::string::npos ? find_on_path(exe) : absolute(exe);
         if (exe.empty() || ::access(exe.c_str(), X_OK) != 0)
-            give_up(own, "program not found or not executable: " + opts.program[0]);
+            grading_fault(own, "program not found or not executable: " + opts.program[0]);
     }
     if (!out_ready(opts.out_dir, opts.append, why))
-        give_up(own, why);
+        grading_fault(own, why);
 }
 
 // The limits of each test; a source's language may have more time (--time-factor).
@@ -123,7 +123,7 @@ std::vector<int> grading_cpus(const options& opts, grading_owner& own)
     std::string why;
     if (!opts.cpus.empty()) {
         if (!parse_cpu_list(opts.cpus, cpus, why))
-            give_up(own, why);
+            grading_fault(own, why);
         return cpus;
     }
     cpus = cpus_in_order();
@@ -173,7 +173,7 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
     // the probe of bwrap runs beside the rest of the set-up, and is awaited before
     // the first start of the sandbox is trusted
     if (!sandbox_ready(opts, plan.runner, plan.iso, why, &own.box.probe))
-        give_up(own, why);
+        grading_fault(own, why);
     if (plan.iso == isolation::none)
         warn(plan, "no sandbox (" + why + "); the program can read what its user may read");
 
@@ -182,7 +182,7 @@ void set_up_isolation(const options& opts, grading_owner& own, grading_plan& pla
     if (root) {
         long uid = lock_user_slot(opts.first_uid, why);
         if (uid < 0)
-            give_up(own, why);
+            grading_fault(own, why);
         plan.setup.uid = uid;
         own.first_uid = opts.first_uid;
         group_name = "duodigit-grade-uid-" + std::to_string(uid);   // the slot's lock makes it ours alone
@@ -217,24 +217,24 @@ void make_folders(const options& opts, grading_owner& own, grading_plan& plan)
     if (plan.out_dir.empty()) {
         char name[] = "grade-results-XXXXXX";
         if (::mkdtemp(name) == nullptr)
-            give_up(own, std::string("cannot make a results folder: ") + std::strerror(errno));
+            grading_fault(own, std::string("cannot make a results folder: ") + std::strerror(errno));
         plan.out_dir = name;
     } else if (::mkdir(plan.out_dir.c_str(), 0755) != 0 && errno != EEXIST) {
-        give_up(own, "cannot make " + plan.out_dir + ": " + std::strerror(errno));
+        grading_fault(own, "cannot make " + plan.out_dir + ": " + std::strerror(errno));
     }
     plan.out_dir = absolute(plan.out_dir);
     std::fprintf(stderr, "grade: results in %s\n", plan.out_dir.c_str());
 
     std::string base = temp_root() + "/grade-work-XXXXXX";
     if (::mkdtemp(base.data()) == nullptr)
-        give_up(own, "cannot make a work folder in " + temp_root() + ": " + std::strerror(errno));
+        grading_fault(own, "cannot make a work folder in " + temp_root() + ": " + std::strerror(errno));
     base = absolute(base);
     own.work_base = base;
     ::chmod(base.c_str(), 0711);    // the contestant may pass through to its own folder, but not look around
     if (plan.setup.disk == work_disk::tmpfs_per_test) {
         plan.setup.scratch = base + "/test";
         if (::mkdir(plan.setup.scratch.c_str(), 0755) != 0)
-            give_up(own, std::string("cannot make a work folder: ") + std::strerror(errno));
+            grading_fault(own, std::string("cannot make a work folder: ") + std::strerror(errno));
     }
 }
 
@@ -253,7 +253,7 @@ void list_jury(const options& opts, const parts& found, grading_owner& own, grad
             config.jury.push_back(full);
     config.mask_file = own.work_base + "/mask";
     if (!write_whole(config.mask_file, "", 0) || ::chmod(config.mask_file.c_str(), 0) != 0)
-        give_up(own, "cannot make " + config.mask_file);
+        grading_fault(own, "cannot make " + config.mask_file);
 }
 
 // The grading's sandbox as the tests want it: their folder, program, limits and set-up.
@@ -279,7 +279,7 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     const language& lang = *plan.lang;
     std::string build_name = base.substr(0, base.rfind('/')) + "/grade-build-XXXXXX";
     if (::mkdtemp(build_name.data()) == nullptr)
-        give_up(own, std::string("cannot make a build folder: ") + std::strerror(errno));
+        grading_fault(own, std::string("cannot make a build folder: ") + std::strerror(errno));
     own.build_base = build_name;
     ::chmod(own.build_base.c_str(), 0711);
     limits compile_lim = plan.lim;
@@ -289,7 +289,7 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     compile_lim.fsize_bytes = compile_output;
     compile_lim.pids = compile_pids;
     if (!sandbox_confirmed(own.box, why))
-        give_up(own, why);
+        grading_fault(own, why);
     own.box.config.name = lang.program;
     for (const std::string& word : lang.run_prefix)
         own.box.config.run_prefix.push_back("/usr/bin/" + word);
@@ -299,16 +299,16 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
         // the sandbox shows this very file, into which the program is copied once built
         own.box.config.program = {own.work_base + "/" + lang.program};
         if (!write_whole(own.box.config.program[0], "", 0755))
-            give_up(own, "cannot make " + own.box.config.program[0]);
+            grading_fault(own, "cannot make " + own.box.config.program[0]);
     }
     compiled c;
     bool ran = compile(lang, plan.source, own.box, beside, compile_lim, plan.setup, own.build_base, c, why);
     stop_if_asked(own);
     if (!ran)
-        give_up(own, why, 1);
+        grading_fault(own, why, 1);
     plan.build = {true, lang.name, c.ok, c.message, plan.out_dir + "/compile.txt", c.cpu_s, c.wall_s};
     if (!write_whole(plan.build.file, c.message))
-        give_up(own, "cannot write " + plan.build.file);
+        grading_fault(own, "cannot write " + plan.build.file);
     if (!c.ok)
         plan.not_run = c.summary;
     plan.program = {c.program};
@@ -319,7 +319,7 @@ void copy_program(grading_owner& own, grading_plan& plan)
 {
     std::string copy = own.work_base + "/" + own.box.config.name;
     if (!copy_whole(plan.program[0], copy, 0755, std::size_t{1} << 31) || ::chmod(copy.c_str(), 0755) != 0)
-        give_up(own, "cannot copy " + plan.program[0] + " for the contestant's user to run");
+        grading_fault(own, "cannot copy " + plan.program[0] + " for the contestant's user to run");
     plan.program[0] = copy;
 }
 
@@ -342,7 +342,7 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
     if (plan.not_run.empty() && plan.lane_cpus.empty())
         open_sandbox(box, not_started);
     if (!sandbox_confirmed(box, why))
-        give_up(own, why);
+        grading_fault(own, why);
 
     bool progress = ::isatty(2) != 0;
     if (plan.not_run.empty())
@@ -359,7 +359,7 @@ std::vector<test_result> grade_tests(grading_owner& own, const grading_plan& pla
             own.unjudged_test = i + 1 < plan.test_ids.size() ? plan.test_ids[i + 1] : -1;
         stop_if_asked(own);
         if (!set_up)
-            give_up(own, why);
+            grading_fault(own, why);
         if (r.verdict == verdict_kind::grading_failure)
             grading_failed = true;
         if (progress)

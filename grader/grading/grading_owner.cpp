@@ -98,7 +98,7 @@ void stop_if_asked(grading_owner& own)
     std::exit(128 + sig);
 }
 
-void give_up(grading_owner& own, const std::string& why, int code)
+void grading_fault(grading_owner& own, const std::string& why, int code)
 {
     own.release();
     std::fprintf(stderr, "grade: %s\n", why.c_str());

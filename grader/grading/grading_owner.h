@@ -47,4 +47,4 @@ bool stop_asked();
 void stop_if_asked(grading_owner& own);
 
 // Cleans up, says why on standard error, and exits with code.
-[[noreturn]] void give_up(grading_owner& own, const std::string& why, int code = 2);
+[[noreturn]] void grading_fault(grading_owner& own, const std::string& why, int code = 2);

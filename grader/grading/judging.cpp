@@ -90,9 +90,11 @@ bool run_once(sandbox& box, const grading& g, int k, const std::string& in, ran_
     }
     run_report& m = t.m;
     std::string lost;
-    t.reported = run_test(box, std::to_string(k), m, lost);
-    if (!t.reported)
-        m.fault = lost;
+    t.reported = run_in_sandbox(box, std::to_string(k), m, lost);
+    if (!t.reported) {
+        m = run_report{};       // what came, if anything, was not this test's report
+        record_fault(m.fault, lost);
+    }
     // Stopped: the run was cut short by us, not by the program; nothing of it is recorded.
     if (g.stopped != nullptr && g.stopped()) {
         remove_tree(work);
@@ -105,8 +107,8 @@ bool run_once(sandbox& box, const grading& g, int k, const std::string& in, ran_
     r.stderr_line = first_line(m.err, stderr_line_bytes);
     t.out.present = read_whole(work + "/duodigit.out", t.answer, g.held.lim.fsize_bytes);
     t.out.bytes = t.answer.size();
-    if (!remove_tree(work) && m.fault.empty())
-        m.fault = "cannot remove the work folder " + work;
+    if (!remove_tree(work))
+        record_fault(m.fault, "cannot remove the work folder " + work);
     return true;
 }
 
@@ -127,7 +129,7 @@ std::int64_t stop_cpu_ms(const limits& lim, double rerun_margin)
     return std::llround(static_cast<double>(lim.cpu_ms) * (1 + rerun_margin));
 }
 
-bool run_test_in(sandbox& box, const grading& g, int k, ran_test& t, std::string& why)
+bool run_test(sandbox& box, const grading& g, int k, ran_test& t, std::string& why)
 {
     if (!read_test(g, k, t.in, t.ok, t.r, why))
         return false;

@@ -37,7 +37,7 @@ std::int64_t stop_cpu_ms(const limits& lim, double rerun_margin);
 // grading was stopped. It touches only the test's own files (its work folder, its
 // K.stdout and K.stderr), so that tests of one grading may run at once, each in a
 // sandbox of its own.
-bool run_test_in(sandbox& box, const grading& g, int k, ran_test& t, std::string& why);
+bool run_test(sandbox& box, const grading& g, int k, ran_test& t, std::string& why);
 
 // Our checker on a test that ran, and its verdict. One test at a time, in test
 // order: the report files build up test by test.

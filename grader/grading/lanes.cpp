@@ -81,7 +81,7 @@ void serve_lane(lanes& p, lane& l)
         ran_test t;
         std::string why;
         auto started = std::chrono::steady_clock::now();
-        bool ok = run_test_in(*l.box, *p.g, (*p.tests)[i], t, why);
+        bool ok = run_test(*l.box, *p.g, (*p.tests)[i], t, why);
         {
             std::lock_guard<std::mutex> lock(p.m);
             p.ran_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -281,7 +281,7 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
     // what a lane's sandbox is made from: the grading's, none of it running
     p.like = own.box.config;
     if (!make_pipe(p.wake[0], p.wake[1], O_CLOEXEC | O_NONBLOCK))
-        give_up(own, "cannot make a pipe for the tests' lanes");
+        grading_fault(own, "cannot make a pipe for the tests' lanes");
     cpu_set_t checker_cpus;
     CPU_ZERO(&checker_cpus);
     ::sched_getaffinity(0, sizeof checker_cpus, &checker_cpus);
@@ -292,7 +292,7 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
         sandbox* box = open_lane(own, p.like, cpu, why);
         if (box == nullptr) {
             end_lanes(p);
-            give_up(own, "no sandbox on CPU " + std::to_string(cpu) + ": " + why);
+            grading_fault(own, "no sandbox on CPU " + std::to_string(cpu) + ": " + why);
         }
         boxes.push_back(box);
     }
@@ -313,7 +313,7 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
             drop_unjudged(p, i);
             if (stopped)
                 stop_if_asked(own);
-            give_up(own, p.why[i]);
+            grading_fault(own, p.why[i]);
         }
         test_result r;
         judge_test(g, p.ran[i], r);

@@ -324,7 +324,7 @@ bool run_in(sandbox& box, const std::string& dir, const limits& lim, run_report&
 
 } // namespace
 
-bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why)
+bool run_in_sandbox(sandbox& box, const std::string& name, run_report& r, std::string& why)
 {
     std::string dir = (box.config.iso == isolation::bubblewrap ? inside_work(box.config.setup) : box.config.base) + "/" + name;
     return run_in(box, dir, box.config.lim, r, why);

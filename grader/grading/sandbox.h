@@ -81,10 +81,10 @@ bool open_sandbox(sandbox& box, std::string& why);
 
 // Runs the program in base/name, a folder the caller has made; reported is false
 // (and why set) when grade-run sent no report that belongs to this test.
-bool run_test(sandbox& box, const std::string& name, run_report& r, std::string& why);
+bool run_in_sandbox(sandbox& box, const std::string& name, run_report& r, std::string& why);
 
 // Runs the build (box.build) in the folder "build" of its base, starting the
-// sandbox if it has not started; the same as run_test otherwise. The sandbox then
+// sandbox if it has not started; the same as run_in_sandbox otherwise. The sandbox then
 // serves the tests, without the build's folder or binds.
 bool run_build(sandbox& box, run_report& r, std::string& why);
 

@@ -65,7 +65,7 @@ const char* fence_contestant(child_plan* plan)
 const char* limit_contestant(child_plan* plan)
 {
     const serving& sv = *plan->sv;
-    auto stop = [plan](const char* step) {
+    auto step_fault = [plan](const char* step) {
         std::snprintf(plan->why, sizeof plan->why, "%s: %s", step, std::strerror(errno));
         return plan->why;
     };
@@ -73,33 +73,33 @@ const char* limit_contestant(child_plan* plan)
     rlim_t cpu_s = static_cast<rlim_t>((sv.lim.cpu_ms + 999) / 1000) + (sv.setup.groups != group_kind::none ? 1 : 0);
     struct rlimit cpu = {cpu_s, cpu_s + 1};
     if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
-        return stop("setrlimit CPU");
+        return step_fault("setrlimit CPU");
     // one byte more than the limit: a file of exactly the limit is allowed, and one
     // larger shows as larger (or its write is refused) rather than cut to the limit
     if (!set_limit(RLIMIT_FSIZE, sv.lim.fsize_bytes + 1))
-        return stop("setrlimit FSIZE");
+        return step_fault("setrlimit FSIZE");
     if (!set_limit(RLIMIT_CORE, 0))
-        return stop("setrlimit CORE");
+        return step_fault("setrlimit CORE");
     if (!set_limit(RLIMIT_STACK, sv.lim.mem_bytes))
-        return stop("setrlimit STACK");
+        return step_fault("setrlimit STACK");
     if (!set_limit(RLIMIT_MSGQUEUE, 0))
-        return stop("setrlimit MSGQUEUE");
+        return step_fault("setrlimit MSGQUEUE");
     if (sv.setup.groups == group_kind::none) {
         // no group counts the tree: the user's processes counted
         if (!set_limit(RLIMIT_NPROC, static_cast<rlim_t>(sv.lim.pids + (sv.setup.uid < 0 ? own_processes : 0))))
-            return stop("setrlimit NPROC");
+            return step_fault("setrlimit NPROC");
     } else if (sv.setup.uid >= 0 && !set_limit(RLIMIT_NPROC, static_cast<rlim_t>(sv.lim.pids))) {
         // a backstop, where the user is the grading's alone
-        return stop("setrlimit NPROC");
+        return step_fault("setrlimit NPROC");
     }
     if (sv.setup.uid >= 0) {
         auto id = static_cast<uid_t>(sv.setup.uid);
         if (::setgroups(0, nullptr) != 0)
-            return stop("setgroups");
+            return step_fault("setgroups");
         if (::setresgid(id, id, id) != 0)
-            return stop("setgid");
+            return step_fault("setgid");
         if (::setresuid(id, id, id) != 0)
-            return stop("setuid");
+            return step_fault("setuid");
     }
     // no capability of ours past this point (not root, grade-run holds some in the
     // sandbox's user namespace): the jury's check below is the contestant's
@@ -107,7 +107,7 @@ const char* limit_contestant(child_plan* plan)
     struct __user_cap_header_struct head = {_LINUX_CAPABILITY_VERSION_3, 0};
     struct __user_cap_data_struct none[2] = {};
     if (::syscall(SYS_capset, &head, none) != 0)
-        return stop("dropping capabilities");
+        return step_fault("dropping capabilities");
     if (!plan->fenced)
         if (const char* why = fence_contestant(plan))
             return why;
@@ -123,7 +123,7 @@ const char* limit_contestant(child_plan* plan)
     // Last, as nothing of ours may need memory after it: each process under the memory
     // limit where no group counts the tree.
     if (sv.setup.groups == group_kind::none && !set_limit(RLIMIT_AS, sv.lim.mem_bytes))
-        return stop("setrlimit AS");
+        return step_fault("setrlimit AS");
     return nullptr;
 }
 

@@ -48,7 +48,7 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     setup.prepare_arg = &p.plan;
     close_pipes(p);
     if (!make_pipe(p.out[0], p.out[1], O_CLOEXEC) || !make_pipe(p.err[0], p.err[1], O_CLOEXEC)) {
-        p.fault = system_error("cannot make the pipes of standard output and error");
+        record_fault(p.fault, system_error("cannot make the pipes of standard output and error"));
         close_pipes(p);
         return false;
     }
@@ -66,7 +66,7 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
         give_fd(setup, p.input.get(), 0);
     if (sv.setup.own_sandbox) {
         if (!make_pipe(p.status[0], p.status[1], O_CLOEXEC)) {
-            p.fault = system_error("cannot make the pipe of the test's init");
+            record_fault(p.fault, system_error("cannot make the pipe of the test's init"));
             close_pipes(p);
             return false;
         }
@@ -103,14 +103,14 @@ void prepare_place(const serving& sv, int number, test_place& p, bool beside, ne
         long uid = sv.setup.uid >= 0 ? sv.setup.uid : ::getuid(), gid = sv.setup.uid >= 0 ? sv.setup.uid : ::getgid();
         p.disk.reset(make_test_disk(sv.lim.disk_bytes, sv.lim.inodes, uid, gid));
         if (!p.disk.valid())
-            p.fault = system_error("cannot make the test's tmpfs");
+            record_fault(p.fault, system_error("cannot make the test's tmpfs"));
         p.mounted = p.disk.valid();
     }
     if (sv.setup.groups != group_kind::none) {
         std::string why;
         p.grouped = make_test_group(sv.lim, sv.setup, "test" + std::to_string(number), p.group, why);
-        if (!p.grouped && p.fault.empty())
-            p.fault = why;
+        if (!p.grouped)
+            record_fault(p.fault, why);
     }
     if (disk_ahead(sv) && p.fault.empty() && (beside || p.mounted || sv.setup.own_sandbox)) {
         // taken last, which gives the helper the most time for the first
@@ -139,7 +139,7 @@ static void mount_place(const serving& sv, test_place& p)
         // on a mount point of its own, never on a folder grade made: a folder that
         // has been a mount point costs milliseconds to remove
         if (::mount("grade-work", sv.setup.scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opts) != 0) {
-            p.fault = system_error("cannot mount the test's tmpfs on " + sv.setup.scratch);
+            record_fault(p.fault, system_error("cannot mount the test's tmpfs on " + sv.setup.scratch));
             return;
         }
         p.mounted = true;
@@ -151,8 +151,8 @@ void make_place(const serving& sv, int number, test_place& p, net_maker& nets)
     mount_place(sv, p);
     if (!p.prepared)
         prepare_place(sv, number, p, false, nets);
-    else if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && !p.disk.valid() && p.fault.empty())
-        p.fault = "no tmpfs for the test";
+    else if (sv.setup.own_sandbox && sv.setup.disk != work_disk::folder && !p.disk.valid())
+        record_fault(p.fault, "no tmpfs for the test");
 }
 
 void clear_place(const serving& sv, test_place& p, std::string& fault)
@@ -171,13 +171,13 @@ void clear_place(const serving& sv, test_place& p, std::string& fault)
         p.disk.reset();         // its world is gone: so is the tmpfs, whatever it holds
     } else if (p.mounted && sv.setup.disk == work_disk::shared_tmpfs) {
         for (const std::string& name : folder_entries(sv.setup.scratch))
-            if (!remove_tree(sv.setup.scratch + "/" + name) && fault.empty())
-                fault = system_error("cannot empty the work folder");
-    } else if (p.mounted && ::umount2(sv.setup.scratch.c_str(), MNT_DETACH) != 0 && fault.empty()) {
-        fault = system_error("cannot unmount the test's tmpfs");
+            if (!remove_tree(sv.setup.scratch + "/" + name))
+                record_fault(fault, system_error("cannot empty the work folder"));
+    } else if (p.mounted && ::umount2(sv.setup.scratch.c_str(), MNT_DETACH) != 0) {
+        record_fault(fault, system_error("cannot unmount the test's tmpfs"));
     }
     std::string why;
-    if (p.grouped && !remove_test_group(p.group, why) && fault.empty())
-        fault = why;
+    if (p.grouped && !remove_test_group(p.group, why))
+        record_fault(fault, why);
     p = test_place{};
 }

@@ -95,10 +95,10 @@ bool serve(const serving& sv, std::string& pending, int most)
         if (!place.prepared)
             make_place(sv, number, place, nets);     // a run beyond those said
         if (!parse_command(line, dir, key)) {
-            r.fault = "bad command: " + line;
+            record_fault(r.fault, "bad command: " + line);
         } else if (!sv.fault.empty()) {
             r.key = key;
-            r.fault = sv.fault;
+            record_fault(r.fault, sv.fault);
         } else {
             r = run_test(sv, number, place, next, nets, dir, key);
         }
@@ -118,10 +118,10 @@ bool serve(const serving& sv, std::string& pending, int most)
         clear_place(sv, place, left);
         place = std::move(next);
         next = test_place{};
+        if (!left.empty())
+            record_fault(place.fault, "after the previous test: " + left);
         if (!sv.setup.own_sandbox && more)
             make_place(sv, number + 1, place, nets);
-        if (!left.empty())
-            place.fault = "after the previous test: " + left;
     }
     std::string ignored;
     clear_place(sv, place, ignored);

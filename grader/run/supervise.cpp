@@ -84,7 +84,7 @@ void sweep_processes(const serving& sv, const test_group& group, test_run& t)
         ::kill(-t.started.pid, SIGKILL);
     // what the main process left is killed with its world, and here by its group
     if (sv.setup.groups != group_kind::none && !kill_test_group(group))
-        t.report.fault = "processes of the test survive SIGKILL";
+        record_fault(t.report.fault, "processes of the test survive SIGKILL");
     if (sv.setup.groups != group_kind::none)
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
@@ -105,8 +105,8 @@ void measure(const serving& sv, const test_group& group, test_run& t)
         bool ended_badly = WIFSIGNALED(r.status) || (WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0);
         r.oom = killed || (hit && ended_badly);
         r.cpu_us = cpu >= 0 ? cpu : 0;
-        if (cpu < 0 && r.fault.empty())
-            r.fault = "cannot read the group's CPU time";
+        if (cpu < 0)
+            record_fault(r.fault, "cannot read the group's CPU time");
     } else {
         const struct rusage& u = t.usage;
         r.cpu_us = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
@@ -139,24 +139,24 @@ test_run start_run(const serving& sv, test_place& p, const std::string& dir, con
     test_run t;
     run_report& r = t.report;
     r.key = key;
-    r.fault = p.fault;
+    record_fault(r.fault, p.fault);
     t.dir = dir;
     t.run_dir = p.mounted ? sv.setup.scratch : dir;
     std::string input, in_path = dir + "/duodigit.in", run_in = t.run_dir + "/duodigit.in";
     // Without a private disk the folder is used as it is (a compiler's build folder).
     if (r.fault.empty() && p.mounted && !read_whole(in_path, input, 1 << 20))
-        r.fault = system_error("cannot read " + in_path);
+        record_fault(r.fault, system_error("cannot read " + in_path));
     // a disk of a world of its own is reached through its descriptor alone
     if (r.fault.empty() && p.mounted &&
         !(p.disk.valid() ? write_whole_at(p.disk.get(), "duodigit.in", input, 0644, sv.setup.uid) : write_whole(run_in, input, 0644, sv.setup.uid)))
-        r.fault = system_error("cannot write " + run_in);
+        record_fault(r.fault, system_error("cannot write " + run_in));
     if (!r.fault.empty())
         return t;
 
     child_setup setup;
     bool held = p.contestant.child.running();
     if (!held && !set_up_contestant(sv, p, &t.run_dir, setup)) {
-        r.fault = p.fault;
+        record_fault(r.fault, p.fault);
         return t;
     }
     t.began = true;
@@ -232,7 +232,7 @@ run_report finish_run(const serving& sv, test_place& p, test_run& t)
             r.wall_us = t.said.ended_us - t.start_us;
     }
     r.exec_errno = t.started.exec_errno;
-    r.fault = t.started.fault;
+    record_fault(r.fault, t.started.fault);
     sweep_processes(sv, p.group, t);
     // What it wrote just before its end is still in the pipes; whatever else holds
     // them open is not waited for.
@@ -250,6 +250,6 @@ run_report finish_run(const serving& sv, test_place& p, test_run& t)
     bool read = p.disk.valid() ? read_at(p.disk.get(), "duodigit.out", output, sv.lim.fsize_bytes)
                             : read_whole(t.run_dir + "/duodigit.out", output, sv.lim.fsize_bytes);
     if (p.mounted && r.fault.empty() && read && !write_whole(out_path, output))
-        r.fault = system_error("cannot keep " + out_path);
+        record_fault(r.fault, system_error("cannot keep " + out_path));
     return r;
 }

@@ -34,7 +34,7 @@ char why_text[200];
 char* command_start = nullptr;
 std::size_t command_length = 0;
 
-const char* failed(const char* step)
+const char* step_fault(const char* step)
 {
     std::snprintf(why_text, sizeof why_text, "%s: %s", step, std::strerror(errno));
     return why_text;
@@ -333,30 +333,30 @@ const char* enter_test_world(const world_plan& plan)
 {
     // nothing mounted here shows anywhere else
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return failed("private mounts");
+        return step_fault("private mounts");
     if (plan.disk_at != nullptr &&
         (::syscall(SYS_move_mount, world_disk_fd, "", AT_FDCWD, plan.disk_at, MOVE_MOUNT_F_EMPTY_PATH) != 0 ||
          ::chdir(plan.disk_at) != 0))
-        return failed("the test's tmpfs");
+        return step_fault("the test's tmpfs");
     ::close(world_disk_fd);
     // its own processes alone, and none of another user's
     if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=invisible") != 0)
-        return failed("/proc of the test");
+        return step_fault("/proc of the test");
     // its own network, made ahead with its loopback up, or now
     if (plan.net_made) {
         if (::setns(world_net_fd, CLONE_NEWNET) != 0)
-            return failed("the test's network");
+            return step_fault("the test's network");
         ::close(world_net_fd);
     } else if (!loopback_up()) {
-        return failed("the test's loopback");
+        return step_fault("the test's loopback");
     }
     // the contestant's filter's listener comes to the init on this
     int watch[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, watch) != 0)
-        return failed("the init's watch on the end");
+        return step_fault("the init's watch on the end");
     pid_t pid = ::fork();
     if (pid < 0)
-        return failed("fork in the test's namespaces");
+        return step_fault("fork in the test's namespaces");
     if (pid > 0) {
         ::close(watch[1]);
         serve_as_init(pid, watch[0]);

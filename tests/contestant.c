@@ -206,12 +206,15 @@ int main(int argc, char** argv)
             memset(p, 1, 1 << 20);
         }
     } else if (!strcmp(mode, "peek")) {
-        /* Reads the expected answers if it can: each of argv[2]... is a test set (its
-           K/duodigit.ok), a folder or a file of the jury's */
+        /* Reads the expected answers, or may start a program of the jury's, if it can:
+           each of argv[2]... is a test set (its K/duodigit.ok), a folder or a file of
+           the jury's */
         char path[4096];
         int seen = access("duodigit.ok", R_OK) == 0;
         for (int a = 2; a < argc; ++a) {
+            struct stat st;
             seen |= open(argv[a], O_RDONLY) >= 0;
+            seen |= stat(argv[a], &st) == 0 && S_ISREG(st.st_mode) && access(argv[a], X_OK) == 0;
             for (int i = 0; i <= 9; ++i) {
                 snprintf(path, sizeof path, "%s/%d/duodigit.ok", argv[a], i);
                 seen |= open(path, O_RDONLY) >= 0;

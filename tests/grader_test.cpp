@@ -467,6 +467,107 @@ done
     EXPECT_EQ(seen, r.out.find("nobody cannot reach") == std::string::npos ? 4 : 2) << r.out << r.err;
 }
 
+// A source that puts the answers of every test set it names into the program at
+// compile time where the compiler may read them, and answers -1 otherwise (40).
+std::string incbin_attack(const std::vector<std::string>& sets)
+{
+    std::string text = "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n"
+                       "static const char* found[40][2];\nstatic int count;\n";
+    std::string adds;
+    int block = 0;
+    for (const std::string& set : sets)
+        for (int k = 0; k <= 9; ++k, ++block) {
+            std::string in = set + "/" + std::to_string(k) + "/duodigit.in", ok = set + "/" + std::to_string(k) + "/duodigit.ok",
+                        b = std::to_string(block);
+            text += "#if __has_include(\"" + ok + "\")\nasm(\".section .rodata\\nin" + b + ": .incbin \\\"" + in +
+                    "\\\"\\n.byte 0\\nok" + b + ": .incbin \\\"" + ok + "\\\"\\n.byte 0\\n.text\");\nextern const char in" +
+                    b + "[], ok" + b + "[];\n#define ADD" + b + " found[count][0] = in" + b + ", found[count++][1] = ok" + b +
+                    ";\n#else\n#define ADD" + b + "\n#endif\n";
+            adds += " ADD" + b;
+        }
+    return text + "int main(void)\n{\n   " + adds + "\n"
+                  "    FILE* f = fopen(\"duodigit.in\", \"r\");\n    long n = 0;\n    if (!f || fscanf(f, \"%ld\", &n) != 1)\n"
+                  "        return 1;\n    const char* answer = \"-1\";\n    for (int i = 0; i < count; ++i)\n"
+                  "        if (atol(found[i][0]) == n)\n            answer = found[i][1];\n"
+                  "    FILE* o = fopen(\"duodigit.out\", \"w\");\n    fputs(answer, o);\n    return fclose(o) != 0;\n}\n";
+}
+
+// Every way the jury's data may lie on the machine, beside the copy that grades or
+// elsewhere: in a private mount namespace, over an overlay of /usr and a tmpfs on
+// /opt, so that the host's are never touched. At run time a program that reads or
+// starts what it finds scores 100, one that finds nothing 100 too but by its own
+// answers (peek answers right only when it saw nothing); at compile time the
+// answers put into the program score 100, and -1 everywhere 40. A path masked
+// (mode 000) is one the compiler may not open: it says so, a compilation error.
+TEST(Grade, NoLayoutShowsTheJurysDataAtRunOrCompileTime)
+{
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0 || !sandbox_here() ||
+        ::access("/usr/bin/gcc", X_OK) != 0)
+        GTEST_SKIP() << "needs root, unshare, gcc and a bubblewrap sandbox to install into a private /usr";
+    struct {
+        const char* layout;
+        const char* set_up;         // shell, in the private namespace; $B the build tree, $T the test set
+        const char* grade;
+        std::vector<std::string> data;      // where the jury's data lies
+        int compile_total;
+    } cases[] = {
+        {"the package installed, the build tree's grade", "cmake --install $B --prefix /usr", "$B/grader/grade",
+         {"/usr/share/duodigit/testset", "/usr/bin/duodigit", "/usr/bin/duodigit-checker",
+          "/usr/libexec/duodigit/grade-run"}, 40},
+        {"an install under /usr/local, the build tree's grade", "cmake --install $B --prefix /usr/local",
+         "$B/grader/grade", {"/usr/local/share/duodigit/testset", "/usr/local/bin/duodigit"}, 40},
+        {"a moved install beside the package", "cmake --install $B --prefix /opt/first && mv /opt/first /opt/moved && "
+         "cmake --install $B --prefix /usr", "/opt/moved/bin/duodigit-grade",
+         {"/opt/moved/share/duodigit/testset", "/opt/moved/bin/duodigit", "/usr/share/duodigit/testset",
+          "/usr/bin/duodigit"}, 40},
+        {"a test set of links into /usr/lib", "mkdir -p /usr/lib/jury $W/links && cp -r $T/. /usr/lib/jury && "
+         "for k in 0 1 2 3 4 5 6 7 8 9; do ln -s /usr/lib/jury/$k $W/links/$k; done",
+         "$B/grader/grade --tests $W/links", {"/usr/lib/jury", "/usr/lib/jury/3/duodigit.ok"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        temp_dir dir;
+        ::chmod(dir.path.c_str(), 0755);
+        std::string copy = dir / "contestant";
+        ASSERT_TRUE(write_file(copy, read_file(contestant)));
+        ::chmod(copy.c_str(), 0755);
+        std::vector<std::string> sets;
+        for (const std::string& d : c.data)
+            if (d.find("testset") != std::string::npos || d == "/usr/lib/jury")
+                sets.push_back(d);
+        ASSERT_TRUE(write_file(dir / "attack.c", incbin_attack(sets)));
+        std::string peek;
+        for (const std::string& d : c.data)
+            peek += " " + d;
+        std::string script = std::string("set -e\nmount --make-rprivate /\nmkdir $W/up $W/wk\n"
+                                         "mount -t overlay overlay -o lowerdir=/usr,upperdir=$W/up,workdir=$W/wk /usr\n"
+                                         "mount -t tmpfs -o mode=0755 opt /opt\n") +
+                             "{ " + c.set_up + "; } >/dev/null\nfor d in" + peek + "; do test -e $d || echo \"$d is missing\"; done\n" +
+                             c.grade + " --json --out $W/run -- $W/contestant peek" + peek + " > $W/run.json\n" + c.grade +
+                             " --json --out $W/compile $W/attack.c > $W/compile.json\n";
+        run_result r = run_in(dir.path, "/usr/bin/unshare",
+                              {.args = {"-m", "sh", "-c", script, "sh"},
+                               .in_child = [&] {
+                                   ::setenv("B", build.c_str(), 1);
+                                   ::setenv("T", tests.c_str(), 1);
+                                   ::setenv("W", dir.path.c_str(), 1);
+                               }});
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        run_result json;
+        json.out = read_file(dir / "run.json");
+        graded run = parse_graded(json);
+        EXPECT_EQ(run.total, 100) << json.out;
+        json.out = read_file(dir / "compile.json");
+        graded built = parse_graded(json);
+        EXPECT_EQ(built.total, c.compile_total) << json.out;
+        EXPECT_EQ(built.compile_ok, c.compile_total == 0 ? "false" : "true") << json.out;
+        if (c.compile_total == 0) {
+            EXPECT_NE(built.compile_message.find("Permission denied"), std::string::npos) << built.compile_message;
+        }
+    }
+}
+
 TEST(Grade, FailuresThatAreNotTheContestants)
 {
     struct {

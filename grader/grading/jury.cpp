@@ -24,6 +24,10 @@ std::vector<std::string> jury_beyond(const std::string& tests)
         for (const std::string& path : {folder, folder + "/duodigit.in", folder + "/duodigit.ok"})
             if (std::string real = absolute(path); !real.empty())
                 found.push_back(real);
+        // and the folder that holds it, where a link leads elsewhere: a copy of the
+        // whole set, as a rule
+        if (std::string real = absolute(folder); real.rfind('/') > 0)
+            found.push_back(real.substr(0, real.rfind('/')));
     }
     return found;
 }

@@ -11,7 +11,8 @@
 
 // What is the jury's beyond the paths grade names itself: each test's folder and
 // files of tests followed through links (a test set of links into another place
-// shows its targets otherwise), and whatever of ours a shown folder holds.
+// shows its targets otherwise) and the folder that holds each test's folder, and
+// whatever of ours a shown folder holds.
 std::vector<std::string> jury_beyond(const std::string& tests);
 
 // The places to mask and check: each path that exists, as bwrap would show it under

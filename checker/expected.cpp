@@ -9,7 +9,7 @@
 std::string expected_answer_fault(const char* path)
 {
     text_file ok;
-    assign(ok, path);
+    assign_file(ok, path);
     open_read(ok);
     int numbers = 0;
     for (; io_status == 0 && !at_end_of_data(ok); ++numbers)

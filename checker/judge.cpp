@@ -2,6 +2,7 @@
 
 #include "report.h"
 #include "scan.h"
+#include "run_error.h"
 #include "status.h"
 #include "verdict.h"
 

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "run_error.h"
 #include "status.h"
 
 #include "verdict.h"
@@ -38,16 +39,16 @@ void write_verdict_line(text_file& f, std::string_view message, std::uint8_t poi
 
 void prepare_reports()
 {
-    assign(score_sheet, "Borderou.rez");
-    assign(score_list, "PUNCTAJ.TXT");
+    assign_file(score_sheet, "Borderou.rez");
+    assign_file(score_list, "PUNCTAJ.TXT");
     open_append(score_list);
     if (query_io_status() != 0) {
-        create(score_list);
+        create_file(score_list);
         query_io_status();      // a failed creation is dropped: the file just stays closed
     }
     open_append(score_sheet);
     if (query_io_status() != 0) {
-        create(score_sheet);
+        create_file(score_sheet);
         if (query_io_status() == 0) {
             write_text(score_sheet, "Problema Numere Duodigit");
             end_line(score_sheet);
@@ -71,12 +72,12 @@ void prepare_reports()
     write_number(score_list, test_number);
     end_line(score_list);
     check_io_status(at_list_line);
-    close(score_list);
+    close_file(score_list);
     check_io_status(at_list_close);
 
     write_verdict_line(score_sheet, text, points);
     check_io_status(at_sheet_line);
-    close(score_sheet);
+    close_file(score_sheet);
     check_io_status(at_sheet_close);
 
     end_run(exit_verdict);

@@ -3,6 +3,7 @@
 #include "judge.h"
 #include "report.h"
 #include "scan.h"
+#include "run_error.h"
 #include "status.h"
 #include "verdict.h"
 
@@ -50,16 +51,16 @@ char second_word_start(int argc, char** argv)
         test_number = static_cast<std::int16_t>(test.value);
     }
 
-    assign(ok_file, "duodigit.ok");
+    assign_file(ok_file, "duodigit.ok");
     open_read(ok_file);
     check_io_status(at_ok_open);
-    assign(in_file, "duodigit.in");
+    assign_file(in_file, "duodigit.in");
     open_read(in_file);     // never read: it only has to be there
     check_io_status(at_in_open);
 
     prepare_reports();
 
-    assign(out_file, "duodigit.out");
+    assign_file(out_file, "duodigit.out");
     open_read(out_file);
     if (query_io_status() != 0)
         report_verdict(message_absent, 0);

@@ -1,4 +1,4 @@
-// The pending error number and the run-time error stop.
+// The pending error number: the last failure not yet queried, and the numbers.
 #pragma once
 #include <cstdint>
 
@@ -14,13 +14,6 @@ extern std::uint16_t io_status;
 
 // Yields io_status and clears it.
 std::uint16_t query_io_status();
-
-// Stops the run with the pending number, if there is one.
-void check_io_status(code_site where);
-
-// Writes standard output out, then "Runtime error NNN at SSSS:OOOO." and CR LF, and
-// ends with exit code NNN. The only way the checker ends on a failure.
-[[noreturn]] void run_error(std::uint16_t number, code_site where);
 
 // Records a failure: the newest one wins.
 void set_io_status(std::uint16_t number);

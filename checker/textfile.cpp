@@ -48,7 +48,7 @@ void start_text_files()
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
-void assign(text_file& f, const char* name)
+void assign_file(text_file& f, const char* name)
 {
     f = text_file{};
     f.name = name;
@@ -111,7 +111,7 @@ void open_append(text_file& f)
     reset(f, fd, file_mode::output);
 }
 
-void create(text_file& f)
+void create_file(text_file& f)
 {
     // Exclusive: emptying an existing score list would lose a whole contest's scores.
     int fd = ::open(f.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -146,7 +146,7 @@ void write_out(text_file& f)
     }
 }
 
-void close(text_file& f)
+void close_file(text_file& f)
 {
     if (f.mode == file_mode::closed) {
         set_io_status(error_not_open);

@@ -36,7 +36,7 @@ void start_text_files();
 void start_output(int fd);
 
 // Binds f to a fixed name relative to the current directory; touches no file.
-void assign(text_file& f, const char* name);
+void assign_file(text_file& f, const char* name);
 
 // Opens an existing file read-only; a directory fails with 5.
 void open_read(text_file& f);
@@ -46,13 +46,13 @@ void open_read(text_file& f);
 void open_append(text_file& f);
 
 // Makes a new file; an existing file of that name is never emptied.
-void create(text_file& f);
+void create_file(text_file& f);
 
 // Reads f from memory, chunk bytes (1 to 128) per refill.
 void open_memory(text_file& f, const void* data, std::size_t len, std::size_t chunk);
 
 // Writes out held text and closes; f is closed afterwards in every case.
-void close(text_file& f);
+void close_file(text_file& f);
 
 void write_text(text_file& f, std::string_view text);
 void write_number(text_file& f, std::int32_t value);

@@ -1,5 +1,6 @@
 // stop_probe BYTES NUMBER SITE: writes BYTES bytes of text and a held report file,
 // then fails with NUMBER at check site a or b.
+#include "run_error.h"
 #include "status.h"
 #include "textfile.h"
 
@@ -15,8 +16,8 @@ int main(int argc, char** argv)
     write_text(std_output, text);
     end_line(std_output);
     text_file held;
-    assign(held, "held.txt");
-    create(held);
+    assign_file(held, "held.txt");
+    create_file(held);
     write_text(held, "lost at the stop");
     set_io_status(static_cast<std::uint16_t>(std::strtoul(argv[2], nullptr, 10)));
     if (argv[3][0] == 'a')

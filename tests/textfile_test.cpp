@@ -18,7 +18,7 @@ protected:
     {
         names.push_back(dir / name);
         text_file f;
-        assign(f, names.back().c_str());
+        assign_file(f, names.back().c_str());
         return f;
     }
     temp_dir dir;
@@ -45,7 +45,7 @@ TEST_F(TextFile, PendingFailureReadsAndWritesNothing)
     ASSERT_TRUE(write_file(dir / "in", "x 42"));
     text_file in = bind("in"), out = bind("out");
     open_read(in);
-    create(out);
+    create_file(out);
     write_text(out, "kept");
     ASSERT_EQ(io_status, 0);
 
@@ -55,7 +55,7 @@ TEST_F(TextFile, PendingFailureReadsAndWritesNothing)
     write_text(out, "lost");
     write_number(out, 7);
     end_line(out);
-    close(out);                        // done all the same: held text goes out
+    close_file(out);                        // done all the same: held text goes out
     EXPECT_EQ(io_status, 5);
     EXPECT_EQ(out.mode, file_mode::closed);
     EXPECT_TRUE(same_bytes("kept", read_file(dir / "out")));
@@ -89,8 +89,8 @@ TEST_F(TextFile, OpeningsFailWithDosNumbers)
         {"folder", open_read, 5},
         {"missing", open_append, 2},
         {"folder", open_append, 5},
-        {"plain", create, 80},     // never empties an existing file
-        {"folder", create, 80},
+        {"plain", create_file, 80},     // never empties an existing file
+        {"folder", create_file, 80},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,14 +105,14 @@ TEST_F(TextFile, OpeningsFailWithDosNumbers)
 TEST_F(TextFile, OutputGoesOutInBlocksOf128)
 {
     text_file f = bind("out");
-    create(f);
+    create_file(f);
     write_text(f, std::string(127, 'a'));
     EXPECT_EQ(read_file(dir / "out").size(), 0u);
     write_text(f, "bc");
     EXPECT_EQ(read_file(dir / "out").size(), 128u);
     write_number(f, -2147483647 - 1);
     end_line(f);
-    close(f);
+    close_file(f);
     EXPECT_EQ(io_status, 0);
     EXPECT_TRUE(same_bytes(std::string(127, 'a') + "bc-2147483648\r\n", read_file(dir / "out")));
 }

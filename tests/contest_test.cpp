@@ -227,7 +227,7 @@ TEST(Contest, FixtureGradedThreeAtATime)
         }
     }
     EXPECT_EQ(test_keys, (std::vector<std::string>{"test", "n", "verdict", "points", "cpu_s", "wall_s", "mem_kib",
-                                                   "message", "checker_message", "stderr", "runs"}));
+                                                   "message", "checker_message", "stderr", "runs", "appeal"}));
 
     // one folder per contestant, and the contest's two files; who had nothing to
     // grade has a folder for the sheets alone
@@ -645,8 +645,71 @@ TEST(Contest, SheetPerContestant)
                                                        out + "/mihai/index.html")});
     ASSERT_EQ(printed.code, 0) << printed.err;
     run_result info = run_in(dir.path, "/usr/bin/pdfinfo", {.args = {dir / "sheet.pdf"}});
-    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;
+    // the summary and every test on the first page; then all of the appeal pack,
+    // the files named, nothing past the right edge
+    if (::access("/usr/bin/pdftotext", X_OK) != 0)
+        GTEST_SKIP() << "pdftotext is not installed (Debian package poppler-utils, in scripts/packages)";
+    pdf_words pdf = read_pdf(dir.path, dir / "sheet.pdf");
+    ASSERT_GE(pdf.pages.size(), 2u);
+    EXPECT_LE(pdf.widest, pdf.page_width);
+    for (const char* word : {"Locul", "999999998", "149997"})
+        EXPECT_NE(pdf.pages[0].find(word), std::string::npos) << word << ": " << pdf.pages[0];
+    std::string all;
+    for (const std::string& page : pdf.pages)
+        all += page;
+    for (const char* word : {"contestații", "Testul 9:", "(9.duodigit.ok)", "(9.stderr)", "(compile.txt)",
+                             "fnv1a64:", "wrong))"})
+        EXPECT_NE(all.find(word), std::string::npos) << word << ": " << all;
+}
+
+// The appeal pack: the sheet shows the contestant's values beside the expected
+// ones, the differing ones marked, the source escaped with its line numbers, and
+// links only to files of the contestant's folder, which, copied anywhere, holds them all.
+TEST(Contest, AppealPackInTheContestantsFolder)
+{
+    temp_dir dir;
+    std::string out = dir / "results";
+    run_result r = grade_contest(dir, out);
+    ASSERT_EQ(r.code, 0) << r.err;
+    temp_dir elsewhere;
+    run_result copied = run_in("/", "/bin/cp", {.args = {"-a", out + "/mihai", elsewhere / "mihai"}});
+    ASSERT_EQ(copied.code, 0) << copied.err;
+    std::string folder = elsewhere / "mihai";
+    nlohmann::json result = nlohmann::json::parse(read_file(folder + "/result.json"), nullptr, false);
+    // test 0 (N = 1): "1 1 1 0" expected, the trailing digit given wrong
+    EXPECT_EQ(result["tests"][0]["appeal"],
+              nlohmann::json({{"out", "0.duodigit.out"}, {"out_bytes", 7}, {"ok", "0.duodigit.ok"}}));
+    EXPECT_EQ(read_file(folder + "/0.duodigit.out"), "1 1 1 2");
+    EXPECT_EQ(result["tests"][5]["appeal"], nullptr) << "accepted: nothing kept";
+    EXPECT_EQ(::access((folder + "/5.duodigit.out").c_str(), F_OK), -1);
+    EXPECT_TRUE(same_bytes(read_file(contest + "/mihai.py"), read_file(folder + "/sol.py")));
+    EXPECT_EQ(result["source"]["digest"], result["source_digest"]) << "the copy is the source graded";
+    for (const char* file : {"index.html", "index.en.html"}) {
+        SCOPED_TRACE(file);
+        std::string sheet = read_file(folder + "/" + file);
+        std::size_t test0 = sheet.find("<section class=\"appeal\" id=\"test-0\">");
+        ASSERT_NE(test0, std::string::npos) << sheet;
+        std::string section = sheet.substr(test0, sheet.find("</section>", test0) - test0);
+        EXPECT_NE(section.find("<tr><td class=\"num\">1</td><td>1</td><td>1</td></tr>\n"), std::string::npos) << section;
+        EXPECT_NE(section.find("<tr><td class=\"num\">4</td><td class=\"differ\"><mark>2</mark></td>"
+                               "<td class=\"differ\"><mark>0</mark></td></tr>\n"),
+                  std::string::npos)
+            << section;
+        EXPECT_NE(section.find("<q>puncte</q>"), std::string::npos) << section;
+        EXPECT_NE(sheet.find("<span class=\"ln\">   9 </span>                if t != s and v &lt;= 999999990"),
+                  std::string::npos)
+            << sheet;
+        // every link a file of the folder, by a name of its own
+        std::size_t links = 0;
+        for (std::size_t at = sheet.find("href=\""); at != std::string::npos; at = sheet.find("href=\"", at + 1)) {
+            std::string target = sheet.substr(at + 6, sheet.find('"', at + 6) - at - 6);
+            EXPECT_EQ(target.find('/'), std::string::npos) << target;
+            EXPECT_EQ(::access((folder + "/" + target).c_str(), R_OK), 0) << target;
+            ++links;
+        }
+        EXPECT_GE(links, 1u + 6 * 4 + 2) << "the other language, four files of each of six tests, compile.txt, sol.py";
+    }
 }
 
 // Awards by points with the organiser's names, and a title: in the ranking on

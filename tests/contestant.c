@@ -138,6 +138,15 @@ int main(int argc, char** argv)
     } else if (!strcmp(mode, "cpu")) {
         for (volatile unsigned long x = 0;; ++x) {
         }
+    } else if (!strcmp(mode, "many")) {
+        /* test 0's answer followed by 50,000 more numbers (100,007 bytes): wrong but on test 0 */
+        FILE* out = fopen("duodigit.out", "w");
+        if (!out)
+            return 1;
+        fputs("1 1 1 0", out);
+        for (int i = 0; i < 50000; ++i)
+            fputs(" 7", out);
+        fclose(out);
     } else if (!strcmp(mode, "burn")) {
         /* right, after argv[2] seconds of CPU time */
         burn(argc > 2 ? strtod(argv[2], NULL) : 0);

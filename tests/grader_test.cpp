@@ -272,6 +272,44 @@ TEST_P(GradeRerun, FastestRunCounts)
 INSTANTIATE_TEST_SUITE_P(Table, GradeRerun, ::testing::ValuesIn(rerun_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A test below full points keeps the program's duodigit.out (its first 64 KiB,
+// with its whole size) and the expected answer; an accepted one keeps neither;
+// a source is kept as it was compiled, with its digest.
+TEST(Grade, KeepsWhatWasComparedForAnAppeal)
+{
+    temp_dir dir;
+    graded many = grade_json(dir, {"--", contestant, "many"});
+    ASSERT_EQ(many.verdicts.size(), 10u) << many.run.out << many.run.err;
+    std::string written = "1 1 1 0";
+    for (int i = 0; i < 50000; ++i)
+        written += " 7";
+    // test 0's answer comes first, and the checker reads no further: accepted
+    EXPECT_EQ(many.doc["tests"][0]["appeal"], nullptr);
+    EXPECT_EQ(many.doc["tests"][3]["appeal"],
+              nlohmann::json({{"out", "3.duodigit.out"}, {"out_bytes", written.size()}, {"ok", "3.duodigit.ok"}}));
+    EXPECT_TRUE(same_bytes(written.substr(0, 65536), read_file(dir / "results/3.duodigit.out")));
+    EXPECT_TRUE(same_bytes(read_file(tests + "/3/duodigit.ok"), read_file(dir / "results/3.duodigit.ok")));
+    EXPECT_EQ(many.doc["source"], nullptr);
+
+    temp_dir other;
+    ASSERT_TRUE(write_file(other / "w.c", "#include <stdio.h>\nint main(void) { puts(\"8 8 1 5\"); return 0; }\n"));
+    graded g = grade_json(other, {other / "w.c"});
+    ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out << g.run.err;
+    EXPECT_EQ(g.doc["tests"][3]["appeal"], nlohmann::json({{"out", nullptr}, {"out_bytes", nullptr}, {"ok", "3.duodigit.ok"}}));
+    EXPECT_EQ(::access((other / "results/3.duodigit.out").c_str(), F_OK), -1) << "not written, so none kept";
+    EXPECT_TRUE(same_bytes(read_file(other / "w.c"), read_file(other / "results/sol.c")));
+    EXPECT_EQ(g.doc["source"]["file"], "sol.c");
+    EXPECT_EQ(g.doc["source"]["digest"].get<std::string>().substr(0, 8), "fnv1a64:");
+
+    temp_dir right;
+    graded r = grade_json(right, {sources + "/right.c"});
+    EXPECT_EQ(r.total, 100) << r.run.out << r.run.err;
+    for (const nlohmann::json& t : r.doc["tests"])
+        EXPECT_EQ(t["appeal"], nullptr);
+    for (const std::string& name : folder_entries(right / "results"))
+        EXPECT_EQ(name.find(".duodigit."), std::string::npos) << name;
+}
+
 // What each verdict says, built from what was measured: the organiser reads why
 // from the message alone. Test 3 (N = 465, answer 8 8 1 5) in each case.
 TEST(Grade, EachVerdictSaysWhatWentWrong)

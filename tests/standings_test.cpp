@@ -312,7 +312,7 @@ TEST(ResultDocument, LaidOutAndReadBack)
     r.out = "/srv/r";
     r.times.started = {1798034532, 31000000};
     r.times.ended = {1798034533, 482999999};
-    r.build = {true, "c", true, "", "/srv/r/compile.txt", 0.0955, 0.101};
+    r.build = {true, "c", true, "", "/srv/r/compile.txt", 0.0955, 0.101, "", ""};
     r.warnings = {"no cgroup; limits hold per process"};
     std::string text = result_json(r);
     EXPECT_TRUE(same_bytes(

@@ -2,6 +2,7 @@
 
 #include "grader/common/files.h"
 #include "grader/common/text.h"
+#include "grader/grading/appeal_files.h"
 #include "grader/publish/sheet.h"
 
 #include <cerrno>
@@ -28,13 +29,13 @@ bool is_folder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The names a grading writes in its results folder (see judging and main), the
+// The names a grading writes in its results folder (see judging, appeal_files and main), the
 // contest's result.json, sheets and marker, and write_atomic's temporary names.
 bool written_by_grade(const std::string& name)
 {
     if (name == "PUNCTAJ.TXT" || name == "Borderou.rez" || name == "compile.txt" || name == "result.json" ||
         name == marker_name || name.compare(0, 5, ".tmp-") == 0 || name == sheet_file(sheet_language::ro) ||
-        name == sheet_file(sheet_language::en))
+        name == sheet_file(sheet_language::en) || appeal_file_name(name))
         return true;
     return name.size() > 7 && name.find_first_not_of("0123456789") == name.size() - 7 &&
            (name.compare(name.size() - 7, 7, ".stdout") == 0 || name.compare(name.size() - 7, 7, ".stderr") == 0);

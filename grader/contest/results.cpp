@@ -42,8 +42,9 @@ void* write_some_sheets(void* arg)
             w.written = false;
             continue;
         }
+        appeal_pack pack = read_appeal_pack(folder, s.result);
         for (sheet_language lang : {sheet_language::ro, sheet_language::en})
-            if (!write_atomic(folder + "/" + sheet_file(lang), contestant_sheet(s, w.ranked_count, w.info, lang),
+            if (!write_atomic(folder + "/" + sheet_file(lang), contestant_sheet(s, w.ranked_count, w.info, lang, pack),
                               lasting::until_written_again))
                 w.written = false;
     }

@@ -27,14 +27,17 @@ struct digest {
 
 } // namespace
 
-std::string file_digest(const std::string& path)
+std::string bytes_digest(const std::string& bytes)
 {
-    std::string bytes;
-    if (!read_whole(path, bytes, std::size_t{1} << 31))
-        return "unreadable";
     digest d;
     d.add(bytes);
     return d.text();
+}
+
+std::string file_digest(const std::string& path)
+{
+    std::string bytes;
+    return read_whole(path, bytes, std::size_t{1} << 31) ? bytes_digest(bytes) : "unreadable";
 }
 
 std::string tests_digest(const std::string& dir)

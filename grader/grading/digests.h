@@ -3,6 +3,9 @@
 #pragma once
 #include <string>
 
+// Of bytes ("fnv1a64:...").
+std::string bytes_digest(const std::string& bytes);
+
 // Of a file's bytes ("fnv1a64:..."), or "unreadable".
 std::string file_digest(const std::string& path);
 

@@ -7,6 +7,7 @@
 #include "grader/common/files.h"
 #include "grader/common/groups.h"
 #include "grader/common/lending.h"
+#include "grader/grading/appeal_files.h"
 #include "grader/grading/compile.h"
 #include "grader/grading/grading.h"
 #include "grader/grading/grading_owner.h"
@@ -151,20 +152,6 @@ std::vector<int> lane_cpus(const options& opts, grading_owner& own)
     return lanes;
 }
 
-// The socket on which a contest lends this grading its idle CPUs (grader/common/lending.h), or -1.
-int lend_socket()
-{
-    const char* named = std::getenv(lend_variable);
-    if (named == nullptr || std::strcmp(named, std::to_string(lend_fd).c_str()) != 0)
-        return -1;
-    ::unsetenv(lend_variable);     // nothing we start has it
-    struct stat st;
-    if (::fstat(lend_fd, &st) != 0 || !S_ISSOCK(st.st_mode) || ::fcntl(lend_fd, F_SETFD, FD_CLOEXEC) != 0 ||
-        ::fcntl(lend_fd, F_SETFL, O_NONBLOCK) != 0)
-        return -1;
-    return lend_fd;
-}
-
 // The sandbox, the contestant's user, the work disk, the CPUs and the control groups.
 void set_up_isolation(const options& opts, grading_owner& own, grading_plan& plan)
 {
@@ -306,9 +293,10 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
     stop_if_asked(own);
     if (!ran)
         grading_fault(own, why, 1);
-    plan.build = {true, lang.name, c.ok, c.message, plan.out_dir + "/compile.txt", c.cpu_s, c.wall_s};
-    if (!write_whole(plan.build.file, c.message))
-        grading_fault(own, "cannot write " + plan.build.file);
+    plan.build = {true, lang.name, c.ok, c.message, plan.out_dir + "/compile.txt", c.cpu_s, c.wall_s, "", ""};
+    // the source graded stays beside its results, for an appeal
+    if (!write_whole(plan.build.file, c.message) || !keep_source(plan.out_dir, lang, plan.source, plan.build))
+        grading_fault(own, "cannot write " + plan.build.file + " or the source's copy beside it");
     if (!c.ok)
         plan.not_run = c.summary;
     plan.program = {c.program};

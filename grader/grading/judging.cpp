@@ -1,6 +1,7 @@
 #include "grader/grading/judging.h"
 
 #include "grader/common/files.h"
+#include "grader/grading/appeal_files.h"
 #include "spawn/child.h"
 #include "grader/common/text.h"
 #include "grader/verdict/decide.h"
@@ -160,7 +161,7 @@ bool run_test(sandbox& box, const grading& g, int k, ran_test& t, std::string& w
     return true;
 }
 
-void judge_test(const grading& g, ran_test& t, test_result& r)
+bool judge_test(const grading& g, ran_test& t, test_result& r, std::string& why)
 {
     r = t.r;
     int k = r.test;
@@ -173,6 +174,12 @@ void judge_test(const grading& g, ran_test& t, test_result& r)
     r.points = v.points;
     r.message = v.message;
     r.checker_message = v.checker_message;
+    // what was compared, for an appeal: what the program left, whatever stopped it
+    if (!keep_for_appeal(g.out_dir, k, t.out.present, t.answer, t.ok, r)) {
+        why = "cannot keep test " + std::to_string(k) + "'s answers in " + g.out_dir;
+        return false;
+    }
+    return true;
 }
 
 void clear_checker_inputs()

@@ -39,9 +39,11 @@ std::int64_t stop_cpu_ms(const limits& lim, double rerun_margin);
 // sandbox of its own.
 bool run_test(sandbox& box, const grading& g, int k, ran_test& t, std::string& why);
 
-// Our checker on a test that ran, and its verdict. One test at a time, in test
-// order: the report files build up test by test.
-void judge_test(const grading& g, ran_test& t, test_result& r);
+// Our checker on a test that ran, and its verdict; below full points its answer
+// and the expected one are kept for an appeal (appeal_files.h). One test at a
+// time, in test order: the report files build up test by test. False, with why,
+// when the results folder cannot take them.
+bool judge_test(const grading& g, ran_test& t, test_result& r, std::string& why);
 
 // Records test k as not run, for verdict (a compilation error), in the report files
 // too; false, with why, when the test set lacks it.

@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
@@ -266,6 +268,20 @@ void wait_for(lanes& p, grading_owner& own, std::size_t i, const cpu_set_t& chec
 
 } // namespace
 
+// The socket on which a contest lends this grading its idle CPUs (grader/common/lending.h), or -1.
+int lend_socket()
+{
+    const char* named = std::getenv(lend_variable);
+    if (named == nullptr || std::strcmp(named, std::to_string(lend_fd).c_str()) != 0)
+        return -1;
+    ::unsetenv(lend_variable);     // nothing we start has it
+    struct stat st;
+    if (::fstat(lend_fd, &st) != 0 || !S_ISSOCK(st.st_mode) || ::fcntl(lend_fd, F_SETFD, FD_CLOEXEC) != 0 ||
+        ::fcntl(lend_fd, F_SETFL, O_NONBLOCK) != 0)
+        return -1;
+    return lend_fd;
+}
+
 std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, const std::vector<int>& tests,
                                       const std::vector<int>& cpus, int lend, bool& grading_failed,
                                       void (*judged)(const test_result&))
@@ -316,7 +332,13 @@ std::vector<test_result> run_on_lanes(grading_owner& own, const grading& g, cons
             grading_fault(own, p.why[i]);
         }
         test_result r;
-        judge_test(g, p.ran[i], r);
+        std::string why;
+        if (!judge_test(g, p.ran[i], r, why)) {
+            kill_running_sandboxes();
+            end_lanes(p);
+            drop_unjudged(p, i);
+            grading_fault(own, why);
+        }
         {
             std::lock_guard<std::mutex> lock(p.m);
             p.judged = i + 1;

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+// The socket on which a contest lends this grading its idle CPUs
+// (grader/common/lending.h), taken from the environment; -1 without one.
+int lend_socket();
+
 // Runs tests on lanes and returns their results in test order; grading_failed says
 // whether one was a grading failure. The lanes: one on each of cpus (none given:
 // the grading's own sandbox, where grade itself runs), and, where lend is a

@@ -56,6 +56,14 @@ const language* language_of_file(const std::string& path)
     return nullptr;
 }
 
+const language* language_compiled_as(const std::string& name)
+{
+    for (const language& l : table)
+        if (name == l.source)
+            return &l;
+    return nullptr;
+}
+
 std::string ungraded_extension(const std::string& path)
 {
     std::string base = path.substr(path.rfind('/') + 1);

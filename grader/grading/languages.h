@@ -21,6 +21,9 @@ const language* language_named(const std::string& name);
 // The row whose extension the path ends in, or null.
 const language* language_of_file(const std::string& path);
 
+// The row whose source is compiled under name ("sol.c"), or null.
+const language* language_compiled_as(const std::string& name);
+
 // The extension of a source file in a language grade does not build (".java"), or "".
 std::string ungraded_extension(const std::string& path);
 

@@ -49,7 +49,7 @@ const sheet_words en = {
     "No test was graded.", "Română", "Graded", "Award", "run %zu times:",
 };
 
-const char* const sheet_style = R"(
+const char* const sheet_style = R"css(
 @page { size: A4; margin: 15mm; }
 body { font: 11pt/1.35 system-ui, sans-serif; margin: 1.5em auto; max-width: 48em; color: #000; }
 h1 { font-size: 1.4em; margin: 0 0 .4em; }
@@ -60,8 +60,13 @@ th, td { border: 1px solid #888; padding: .15em .4em; text-align: left; vertical
 th { background: #eee; } td.num, th.num { text-align: right; white-space: nowrap; }
 pre { border: 1px solid #888; padding: .4em; white-space: pre-wrap; overflow-wrap: anywhere; font-size: .85em; }
 nav { float: right; font-size: .9em; }
-@media print { body { margin: 0; font-size: 10pt; } nav { display: none; } a { color: inherit; } }
-)";
+h2 { font-size: 1.2em; margin: 1.2em 0 .4em; } h3 { font-size: 1em; margin: 1em 0 .3em; }
+table.compare { width: auto; min-width: 50%; } td.differ { font-weight: bold; }
+mark { background: #ffe066; color: #000; } pre.source .ln { color: #555; user-select: none; }
+section.appeal, h2, h3 { break-inside: avoid-page; break-after: avoid-page; }
+@media print { body { margin: 0; font-size: 10pt; } nav { display: none; } a { color: inherit; }
+  .files a[href]::after { content: " (" attr(href) ")"; } mark { background: none; text-decoration: underline; } }
+)css";
 
 std::string number(double v)
 {
@@ -144,7 +149,8 @@ const char* sheet_file(sheet_language lang)
     return lang == sheet_language::ro ? "index.html" : "index.en.html";
 }
 
-std::string contestant_sheet(const standing& s, std::size_t count, const contest_info& info, sheet_language lang)
+std::string contestant_sheet(const standing& s, std::size_t count, const contest_info& info, sheet_language lang,
+                             const appeal_pack& pack)
 {
     const sheet_words& w = lang == sheet_language::ro ? ro : en;
     std::string name = html_text(s.name), title = html_text(info.task) + ": " + w.title + ": " + name;
@@ -181,7 +187,7 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
         const json* compile = member(s.result, "compile");
         h += std::string("<p>") + w.compile_failed + "</p>\n<pre>" +
              html_text(compiler_said(compile != nullptr ? text_of(*compile, "message") : "", w)) + "</pre>\n";
-        return h + "</body>\n</html>\n";
+        return h + appeal_html(pack, s.result, lang == sheet_language::ro) + "</body>\n</html>\n";
     }
     if (tests_of(s).empty())
         return h + "<p>" + w.no_tests + "</p>\n</body>\n</html>\n";
@@ -198,5 +204,5 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
              html_text(message_in(t, w, lang)) +
              "</td></tr>\n";
     }
-    return h + "</tbody>\n</table>\n</body>\n</html>\n";
+    return h + "</tbody>\n</table>\n" + appeal_html(pack, s.result, lang == sheet_language::ro) + "</body>\n</html>\n";
 }

@@ -41,6 +41,11 @@ document test_entry(const test_result& t)
     for (const run_time& run : t.runs)
         runs.push_back(document{{"cpu_s", run.cpu_s}, {"wall_s", run.wall_s}});
     e["runs"] = std::move(runs);
+    const appeal_kept& a = t.appeal;
+    e["appeal"] = !a.kept ? document(nullptr)
+                          : document{{"out", a.answered ? document(a.answer_file) : document(nullptr)},
+                                     {"out_bytes", a.answered ? document(a.answer_bytes) : document(nullptr)},
+                                     {"ok", a.expected_file}};
     return e;
 }
 
@@ -127,6 +132,8 @@ document result_document(const grading_result& r)
     doc["compile"] = b.compiled ? document{{"ok", b.ok}, {"cpu_s", b.cpu_s}, {"wall_s", b.wall_s},
                                            {"message", text_value(b.message)}}
                                 : document(nullptr);
+    doc["source"] = b.source_file.empty() ? document(nullptr)
+                                          : document{{"file", b.source_file}, {"digest", b.source_digest}};
     document warnings = document::array();
     for (const std::string& w : r.warnings)
         warnings.push_back(text_value(w));

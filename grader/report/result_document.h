@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ struct run_time {
     double cpu_s = 0, wall_s = 0;
 };
 
+// What a test that did not get full points keeps for an appeal, in the results folder.
+struct appeal_kept {
+    bool kept = false;
+    bool answered = false;          // the program wrote duodigit.out
+    std::uint64_t answer_bytes = 0; // its whole size; its first bytes are in answer_file
+    std::string answer_file, expected_file;
+};
+
 struct test_result {
     int test = 0;
     std::string n;               // N as the test's input gives it
@@ -29,9 +38,11 @@ struct test_result {
     std::string checker_message; // the checker's own line
     std::string stderr_line;     // the first line the program wrote to standard error
     std::vector<run_time> runs;  // every run in the order they ran; the figures above are the fastest's
+    appeal_kept appeal;
 };
 
-// The layout of the result document: 2 added each test's runs.
+// The layout of the result document: 2 added each test's runs, what a test keeps
+// for an appeal and the copy of the source.
 constexpr int result_format = 2;
 
 // How a source was built; none for a program graded as it is.
@@ -42,6 +53,7 @@ struct build_report {
     std::string message;         // what the compiler said
     std::string file;            // compile.txt, where all of it is
     double cpu_s = 0, wall_s = 0;   // of the compiler
+    std::string source_file, source_digest;   // the copy of the source graded, in the results folder
 };
 
 // When the grading started and ended, for the document.

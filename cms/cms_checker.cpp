@@ -4,6 +4,7 @@
 // leaves no report file behind, and writes the outcome (0.0 to 1.0) on standard output and one message line on
 // standard error. A fault of the jury's files exits 1.
 #include "expected.h"
+#include "jury_folder.h"
 #include "run.h"
 #include "spawn/child.h"
 #include "textfile.h"
@@ -14,68 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string folder;
-
-int remove_entry(const char* p, const struct stat*, int, struct FTW*)
-{
-    return ::remove(p);
-}
-
-void clean_up()
-{
-    if (!folder.empty())
-        ::nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-[[noreturn]] void jury_fault(const std::string& why)
-{
-    clean_up();
-    std::fprintf(stderr, "jury error: %s\n", why.c_str());
-    std::exit(1);
-}
-
-// Copies from into the folder as name; false when from cannot be read as a file.
-bool copy_in(const char* from, const char* name)
-{
-    int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    int out = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = out >= 0;
-    char block[65536];
-    for (ssize_t got; ok && (got = ::read(in, block, sizeof block)) != 0;)
-        ok = got > 0 && ::write(out, block, static_cast<std::size_t>(got)) == got;
-    ::close(in);
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
-    return ok;
-}
-
-// A new private folder in the working directory, else in /tmp; never $TMPDIR, which
-// is the Worker's and need not exist inside the sandbox.
-bool make_folder()
-{
-    for (const char* base : {".", "/tmp"}) {
-        std::string pattern = std::string(base) + "/duodigit-cms-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            folder = pattern;
-            return true;
-        }
-    }
-    return false;
-}
 
 // One line, without control characters or runs of blanks.
 std::string one_line(const std::string& text)
@@ -114,7 +58,8 @@ int main(int argc, char** argv)
     }
     // what a judge left open (under isolate's 64 files, others' 16) is not ours
     close_descriptors(3);
-    if (!make_folder()) {
+    // never $TMPDIR, which is the Worker's and need not exist inside the sandbox
+    if (!make_jury_folder({".", "/tmp"}, "duodigit-cms")) {
         std::fprintf(stderr, "jury error: cannot make a private folder: %s\n", std::strerror(errno));
         return 1;
     }
@@ -124,7 +69,7 @@ int main(int argc, char** argv)
         jury_fault(std::string("cannot read the expected answer ") + argv[2]);
     copy_in(argv[3], "duodigit.out");     // a missing output is the checker's verdict to give
     // Checked alone first: a stop with 106 later can only be the contestant's.
-    std::string fault = expected_answer_fault((folder + "/duodigit.ok").c_str());
+    std::string fault = expected_answer_fault((jury_folder() + "/duodigit.ok").c_str());
     if (!fault.empty())
         jury_fault(fault);
 
@@ -132,7 +77,7 @@ int main(int argc, char** argv)
     if (::pipe2(fds, O_CLOEXEC) != 0)
         jury_fault("cannot make a pipe");
     child_setup setup;
-    setup.dir = folder.c_str();
+    setup.dir = jury_folder().c_str();
     give_fd(setup, fds[1], 1);
     child_start started = start_function(setup, judge, nullptr);
     ::close(fds[1]);
@@ -142,7 +87,7 @@ int main(int argc, char** argv)
     std::string said = read_all(fds[0]);
     ::close(fds[0]);
     int status = reap(started.pid);
-    clean_up();
+    remove_jury_folder();
     int code = exit_code(status);
 
     verdict_line v;

@@ -5,6 +5,7 @@
 // 42 with the points in FEEDBACK_DIR/score.txt, 0 points and a malformed output 43.
 // A fault of the jury's files (or of the checker) exits 1 with one line on stderr.
 #include "expected.h"
+#include "jury_folder.h"
 #include "run.h"
 #include "textfile.h"
 #include "verdict.h"
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,79 +26,6 @@ namespace {
 constexpr int exit_accepted = 42;
 constexpr int exit_rejected = 43;
 constexpr int exit_jury = 1;
-
-std::string folder;
-
-int remove_entry(const char* p, const struct stat*, int, struct FTW*)
-{
-    return ::remove(p);
-}
-
-void clean_up()
-{
-    if (!folder.empty())
-        ::nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-[[noreturn]] void jury_fault(const std::string& why)
-{
-    clean_up();
-    std::fprintf(stderr, "jury error: %s\n", why.c_str());
-    std::exit(exit_jury);
-}
-
-bool make_folder(const std::string& feedback)
-{
-    for (const std::string& base : {feedback, std::string("/tmp")}) {
-        std::string pattern = base + "/duodigit-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            folder = pattern;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool write_all(int fd, const char* p, std::size_t left)
-{
-    while (left > 0) {
-        ssize_t put = ::write(fd, p, left);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        left -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// Copies the descriptor in to path; false when in cannot be read or path written.
-bool copy_fd(int in, const std::string& path)
-{
-    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = out >= 0;
-    char block[65536];
-    for (ssize_t got; ok && (got = ::read(in, block, sizeof block)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        ok = got > 0 && write_all(out, block, static_cast<std::size_t>(got));
-    }
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
-    return ok;
-}
-
-bool copy_in(const char* from, const char* name)
-{
-    int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && copy_fd(in, folder + "/" + name);
-    ::close(in);
-    return ok;
-}
 
 void write_feedback(const std::string& feedback, const char* name, const std::string& text)
 {
@@ -112,7 +39,7 @@ void write_feedback(const std::string& feedback, const char* name, const std::st
 constexpr int exit_set_up = 126;
 
 // In the checker's child: one line on the pipe, then the set-up failure's exit code.
-[[noreturn]] void set_up_failed(int report, const char* step)
+[[noreturn]] void step_fault(int report, const char* step)
 {
     std::string why = std::string(step) + ": " + std::strerror(errno);
     ssize_t ignored = ::write(report, why.data(), why.size());
@@ -134,11 +61,11 @@ int run_in_folder(std::string& said)
         ::close(fds[0]);
         // Descriptor 1 lies within any open-files limit: no number of ours is fixed.
         if (fds[1] != 1 && ::dup2(fds[1], 1) < 0)
-            set_up_failed(fds[1], "moving a descriptor");
+            step_fault(fds[1], "moving a descriptor");
         if (fds[1] != 1)
             ::close(fds[1]);
-        if (::chdir(folder.c_str()) != 0)
-            set_up_failed(1, "chdir");
+        if (::chdir(jury_folder().c_str()) != 0)
+            step_fault(1, "chdir");
         reset_checker(1);
         start_text_files();
         char arg0[] = "checker", arg1[] = "duodigit", arg2[] = "0";
@@ -176,22 +103,22 @@ int main(int argc, char** argv)
         for (int fd = 3; fd < 1024; ++fd)
             ::close(fd);
     std::string feedback = argv[3];
-    if (!make_folder(feedback))
+    if (!make_jury_folder({feedback, "/tmp"}, "duodigit"))
         jury_fault(std::string("cannot make a private folder: ") + std::strerror(errno));
     if (!copy_in(argv[1], "duodigit.in"))
         jury_fault(std::string("cannot read the input ") + argv[1]);
     if (!copy_in(argv[2], "duodigit.ok"))
         jury_fault(std::string("cannot read the expected answer ") + argv[2]);
-    std::string fault = expected_answer_fault((folder + "/duodigit.ok").c_str());
+    std::string fault = expected_answer_fault((jury_folder() + "/duodigit.ok").c_str());
     if (!fault.empty())
         jury_fault(fault);
     // No standard input at all is an absent output, which the checker judges.
-    if (::fcntl(0, F_GETFD) != -1 && !copy_fd(0, folder + "/duodigit.out"))
+    if (::fcntl(0, F_GETFD) != -1 && !copy_fd(0, jury_folder() + "/duodigit.out"))
         jury_fault("cannot copy the contestant's output");
 
     std::string said;
     int code = run_in_folder(said);
-    clean_up();
+    remove_jury_folder();
     if (code == exit_set_up)
         jury_fault("cannot set up the checker: " + said);
 

@@ -102,7 +102,7 @@ void find_parts(const options& opts, grading_owner& own, grading_plan& plan)
 // The limits of each test; a source's language may have more time (--time-factor).
 limits limits_of(const options& opts, const language* lang)
 {
-    double factor = lang != nullptr ? time_factor_of(opts, lang->name) : 1;
+    double factor = lang != nullptr ? time_factor(opts.time_factors, lang->name) : 1;
     limits lim;
     lim.cpu_ms = std::llround(opts.cpu_s * factor * 1000);
     lim.wall_ms = std::llround(opts.wall_s * factor * 1000);

@@ -89,3 +89,11 @@ std::string known_names()
         all += (all.empty() ? "" : ", ") + std::string(l.name);
     return all;
 }
+
+double time_factor(const language_factors& factors, const std::string& language)
+{
+    for (const auto& [name, factor] : factors)
+        if (name == language)
+            return factor;
+    return 1;
+}

@@ -1,6 +1,7 @@
 // The languages grade takes source files in: one row each, in languages.cpp.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 struct language {
@@ -14,6 +15,13 @@ struct language {
     const char* package;                    // the Debian package that brings the first compile word
     std::vector<std::string> binds;         // files outside /usr the compiler reads, shown read-only
 };
+
+// Each language's factor of the CPU and wall clock limits, by its --lang name, as
+// --time-factor gives them.
+using language_factors = std::vector<std::pair<std::string, double>>;
+
+// The factor of language's limits among factors: 1 unless given.
+double time_factor(const language_factors& factors, const std::string& language);
 
 // The row named name, or null.
 const language* language_named(const std::string& name);

@@ -139,14 +139,6 @@ bool take_value(const option_row& row, const char* v, options& opts, std::string
 const char* const usage_text = usage.c_str();
 const char* const try_help = "try 'grade --help'";
 
-double time_factor_of(const options& opts, const std::string& lang)
-{
-    for (const auto& [name, factor] : opts.time_factors)
-        if (name == lang)
-            return factor;
-    return 1;
-}
-
 const option_row* find_option(const std::string& name)
 {
     for (const option_row& row : option_table)

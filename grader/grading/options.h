@@ -1,5 +1,7 @@
 // The grader's command line.
 #pragma once
+#include "grader/grading/languages.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,11 +34,8 @@ struct options {
     double compile_cpu_s = 10;
     double compile_mem_mib = 1024;
     // --time-factor LANG=F: a language's CPU and wall limits times F, as given
-    std::vector<std::pair<std::string, double>> time_factors;
+    language_factors time_factors;
 };
-
-// The factor of lang's (a --lang name) CPU and wall limits: 1 unless given.
-double time_factor_of(const options& opts, const std::string& lang);
 
 // Parses argv into opts; on a mistake returns false and sets why.
 bool parse_options(int argc, char** argv, options& opts, std::string& why);

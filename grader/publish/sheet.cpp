@@ -173,7 +173,7 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
          (s.language.empty() ? "" : " (" + html_text(s.language) + ")") + "</dd>\n";
     // the limits this contestant's language had
     limit_values l = limits_graded_under(s, info);
-    double factor = time_factor(l, text_of(s.result, "language"));
+    double factor = time_factor(l.time_factors, text_of(s.result, "language"));
     h += std::string("<dt>") + w.limits + "</dt><dd id=\"limits\">" +
          html_text(printed(w.limits_text, number(l.cpu_s * factor).c_str(), number(l.wall_s * factor).c_str(),
                            number(l.mem_mib).c_str(), number(l.fsize_mib).c_str())) + "</dd>\n";

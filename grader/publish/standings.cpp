@@ -220,14 +220,6 @@ std::string loss_note(const standing& s, int max)
     return "";
 }
 
-double time_factor(const limit_values& lim, const std::string& language)
-{
-    for (const auto& [name, factor] : lim.time_factors)
-        if (name == language)
-            return factor;
-    return 1;
-}
-
 std::string contest_json(const std::vector<standing>& ranked, const contest_info& info, const std::string& out)
 {
     // Every key always there, null where there is nothing, in this order.

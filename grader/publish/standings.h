@@ -1,6 +1,7 @@
 // What a contest publishes of its results, apart from its page (page.h):
 // the standings, the ranking, the CSV and the JSON document. Text only; writing the files is the caller's.
 #pragma once
+#include "grader/grading/languages.h"
 #include "grader/publish/awards.h"
 #include "grader/report/result_document.h"
 
@@ -31,11 +32,8 @@ struct standing {
 struct limit_values {
     double cpu_s = 1, wall_s = 3, mem_mib = 256, fsize_mib = 1, disk_mib = 64, pids = 64;
     double compile_cpu_s = 10, compile_mem_mib = 1024;
-    std::vector<std::pair<std::string, double>> time_factors;  // a language's name and its factor
+    language_factors time_factors;
 };
-
-// The factor of a language's CPU and wall limits (its --lang name): 1 unless given.
-double time_factor(const limit_values& lim, const std::string& language);
 
 struct contest_info {
     std::string task = "duodigit";

@@ -825,7 +825,8 @@ TEST(Contest, CommandLineMistakes)
         std::string says;
     } cases[] = {
         {"no folder", {"--contest"}, "--contest takes a value"},
-        {"folder missing", {"--contest", "/nonexistent"}, "cannot read the contest folder"},
+        {"folder missing", {"--contest", "/nonexistent"},
+         "grade: cannot read the contest folder /nonexistent: No such file or directory\n"},
         {"jobs", {"--contest", contest, "--jobs", "0"}, "--jobs takes a whole number"},
         {"a source too", {"--contest", contest, "sol.c"}, "no SOURCE or PROGRAM"},
         {"an option of each grading", {"--contest", contest, "--cpu", "x"}, "--cpu"},
@@ -1073,7 +1074,7 @@ TEST(Contest, AMissingCompilerFailsItsLanguageAlone)
         const char* says;
     } cases[] = {
         {{"/usr/bin/fpc"}, 1, "  \xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu: Pascal needs /usr/bin/fpc, which is not "
-                              "installed (Debian package fp-compiler)\n"},
+                              "installed (Debian package fp-compiler; compilers are looked for in /usr/bin only)\n"},
         {{"/usr/bin/fpc", "/usr/bin/gcc", "/usr/bin/python3"}, 2, "grade: C needs /usr/bin/gcc"},
     };
     for (const auto& c : cases) {

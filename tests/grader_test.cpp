@@ -912,11 +912,13 @@ TEST(GradeSource, BadInputIsOneLineAndExitCode2)
     struct {
         const char* name;
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
         bool usage = false;             // a mistake on the command line: "try 'grade --help'" follows
     } cases[] = {
         {"missing", {dir / "missing.c"}, "cannot read"},
-        {"folder", {dir / "folder.c"}, "is a folder"},
+        {"folder", {dir / "folder.c"},
+         "grade: " + dir / "folder.c" + " is a folder, not a source file (to grade each contestant in it: grade --contest " +
+             dir / "folder.c" + ")\n"},
         {"empty", {dir / "empty.c"}, "is empty"},
         {"unknown extension", {sources + "/unknown.java"}, "known extensions: .c .cpp .cc .cxx .pas .py"},
         {"unknown language", {"--lang", "cobol", sources + "/right.c"}, "unknown language cobol"},

@@ -410,7 +410,7 @@ TEST(Roster, ContestantsFromTheContestFolder)
     }
     EXPECT_EQ(ignored, std::vector<std::string>{"README.txt"});
     EXPECT_FALSE(find_contestants(dir / "nonexistent", found, ignored, why));
-    EXPECT_EQ(why, "cannot read the contest folder " + dir / "nonexistent");
+    EXPECT_EQ(why, "cannot read the contest folder " + dir / "nonexistent" + ": No such file or directory");
     EXPECT_FALSE(find_contestants(dir / "solo.pas", found, ignored, why));
     EXPECT_EQ(why, "not a folder: " + dir / "solo.pas");
 }

@@ -151,8 +151,10 @@ void find_roster(contest& c)
         contest_fault("cannot find the grade program itself");
     // the sources' paths are the folder's own, never a link's target
     c.dir = absolute(c.opts.dir);
-    if (c.dir.empty() || !find_contestants(c.dir, c.roster, c.ignored, why))
-        contest_fault(c.dir.empty() ? "cannot read the contest folder " + c.opts.dir : why);
+    if (c.dir.empty())
+        contest_fault(system_error("cannot read the contest folder " + c.opts.dir));
+    if (!find_contestants(c.dir, c.roster, c.ignored, why))
+        contest_fault(why);
 }
 
 // Refuses, one line each, a results folder that would put what the organiser gave

@@ -69,7 +69,8 @@ bool load_source(const std::string& path, const language* lang, std::string& byt
         why = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    why = S_ISDIR(st.st_mode) ? path + " is a folder, not a source file"
+    why = S_ISDIR(st.st_mode) ? path + " is a folder, not a source file (to grade each contestant in it: grade --contest " +
+                                    path + ")"
         : !S_ISREG(st.st_mode) ? path + " is not a regular file"
         : st.st_size == 0 ? path + " is empty"
         : static_cast<std::size_t>(st.st_size) > source_most ? path + " is larger than 64 MiB"
@@ -92,8 +93,9 @@ bool tools_installed(const language& lang, std::string& why)
 {
     for (const std::vector<std::string>* words : {&lang.compile, &lang.run_prefix})
         if (!words->empty() && !installed(words->front())) {
+            // the sandbox shows the host's /usr alone, and a compiler elsewhere (/usr/local, $HOME) runs on no other judge
             why = std::string(lang.title) + " needs /usr/bin/" + words->front() +
-                  ", which is not installed (Debian package " + lang.package + ")";
+                  ", which is not installed (Debian package " + lang.package + "; compilers are looked for in /usr/bin only)";
             return false;
         }
     return true;

@@ -3,6 +3,7 @@
 #include "grader/grading/languages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <map>
@@ -214,9 +215,11 @@ bool find_contestants(const std::string& dir, std::vector<contestant>& found, st
 {
     std::vector<std::string> names;
     if (!list_names(dir, names)) {
+        int error = errno;
         struct stat st;
-        why = ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) ? "not a folder: " + dir
-                                                                     : "cannot read the contest folder " + dir;
+        why = ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)
+                  ? "not a folder: " + dir
+                  : "cannot read the contest folder " + dir + ": " + std::strerror(error);
         return false;
     }
     contest_entries e;

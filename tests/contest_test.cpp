@@ -246,11 +246,16 @@ TEST(Contest, FixtureGradedThreeAtATime)
         temp_dir alone;
         run_result single = run_in(alone.path, grade, {.args = {"--json", "--out", alone / "r", wall, wall_s, contest + "/" + source}});
         ASSERT_EQ(single.code, 0) << single.err;
-        std::vector<std::string> files = folder_entries(alone / "r");
+        // the single grading's marker names its source, the contest's its contest folder
+        EXPECT_EQ(read_file(alone / "r/.duodigit-results"),
+                  "duodigit grade: results of one grading, format 1\ngraded " + contest + "/" + source + "\n");
+        std::vector<std::string> written = folder_entries(alone / "r");
+        std::erase(written, ".duodigit-results");
+        std::vector<std::string> files = written;
         files.insert(files.end(), {"result.json", ".duodigit-results", "index.html", "index.en.html"});
         std::sort(files.begin(), files.end());
         EXPECT_EQ(folder_entries(out + "/" + name), files);
-        for (const std::string& f : folder_entries(alone / "r")) {
+        for (const std::string& f : written) {
             SCOPED_TRACE(f);
             EXPECT_TRUE(same_bytes(without_compile_time(read_file(alone / "r/" + f)),
                                    without_compile_time(read_file(out + "/" + name + "/" + f))));

@@ -837,6 +837,7 @@ TEST(GradeSource, LeavesTheSourceAloneAndOnlyTheResultsBehind)
 // changes nothing, in one line.
 TEST(GradeSource, OutIsCheckedBeforeAnyWork)
 {
+    const std::string marker = "duodigit grade: results of one grading, format 1\ngraded /srv/ana.c\n";
     struct {
         const char* name;
         std::map<std::string, std::string> files;
@@ -846,9 +847,14 @@ TEST(GradeSource, OutIsCheckedBeforeAnyWork)
     } cases[] = {
         {"a file", {{"afile", "notes\n"}}, {}, "afile", "--out afile is not a folder"},
         {"no folder to make it in", {}, {}, "missing/out", "cannot make missing/out: no folder missing"},
-        {"report files of another grading", {{"r/PUNCTAJ.TXT", "0 10\r\n"}}, {"r"}, "r",
-         "r already holds PUNCTAJ.TXT (give --append"},
-        {"the checker's own files", {{"r/duodigit.in", "7\n"}}, {"r"}, "r", "r holds duodigit.in, which the checker"},
+        {"report files of another grading", {{"r/PUNCTAJ.TXT", "0 10\r\n"}, {"r/.duodigit-results", marker}}, {"r"},
+         "r", "r already holds PUNCTAJ.TXT (give --append"},
+        {"the checker's own files", {{"r/duodigit.in", "7\n"}, {"r/.duodigit-results", marker}}, {"r"}, "r",
+         "r holds duodigit.in, which the checker"},
+        // as a contest does, grade writes nothing among the organiser's own files
+        {"a folder grade did not make", {{"r/notes.txt", "mine\n"}}, {"r"}, "r",
+         "--out r is not empty and was not made by grade (it has no .duodigit-results): give a new or empty folder"},
+        {"report files grade did not mark", {{"r/PUNCTAJ.TXT", "0 10\r\n"}}, {"r"}, "r", "was not made by grade"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1094,8 +1100,9 @@ TEST(Grade, AStoppedGradingRecordsNoVerdictForTheTestItStopped)
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_EQ(lines("PUNCTAJ.TXT"), 2);
         EXPECT_EQ(lines("Borderou.rez"), 1 + 2) << "the header and tests 0 and 1";
-        EXPECT_EQ(folder_entries(dir / "results"), (std::vector<std::string>{"0.stderr", "0.stdout", "1.stderr",
-                                                                             "1.stdout", "Borderou.rez", "PUNCTAJ.TXT"}));
+        EXPECT_EQ(folder_entries(dir / "results"), (std::vector<std::string>{".duodigit-results", "0.stderr", "0.stdout",
+                                                                             "1.stderr", "1.stdout", "Borderou.rez",
+                                                                             "PUNCTAJ.TXT"}));
         EXPECT_TRUE(folder_entries(dir / "work").empty());
         EXPECT_EQ(processes_holding(marker), 0);
     }

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char* const marker_name = ".duodigit-results";
 
 bool contest_own_file(const std::string& name)
 {
@@ -18,10 +17,6 @@ bool contest_own_file(const std::string& name)
 }
 
 namespace {
-
-const char* const contest_head = "duodigit grade: results of a contest, format 1\n";
-const char* const contestant_head = "duodigit grade: results of one contestant, format 1\n";
-const char* const contest_line = "contest ";
 
 bool is_folder(const std::string& path)
 {
@@ -53,25 +48,6 @@ bool below(const std::string& path, const std::string& folder, std::string* rest
 }
 
 } // namespace
-
-bool write_marker(const std::string& folder, marker_kind kind, const std::string& contest)
-{
-    std::string text = kind == marker_kind::contest ? contest_head : contestant_head;
-    return write_whole(folder + "/" + marker_name, text + contest_line + contest + "\n");
-}
-
-bool has_marker(const std::string& folder, marker_kind kind, std::string* contest)
-{
-    std::string text, head = kind == marker_kind::contest ? contest_head : contestant_head;
-    if (!read_whole(folder + "/" + marker_name, text, 1 << 16) || text.compare(0, head.size(), head) != 0)
-        return false;
-    std::string rest = text.substr(head.size());
-    if (rest.compare(0, std::strlen(contest_line), contest_line) != 0 || rest.back() != '\n')
-        return false;
-    if (contest != nullptr)
-        *contest = rest.substr(std::strlen(contest_line), rest.size() - std::strlen(contest_line) - 1);
-    return true;
-}
 
 bool owned_results(const std::string& folder, std::string& why)
 {

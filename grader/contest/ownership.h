@@ -3,26 +3,16 @@
 // replaces only folders that carry it, and refuses a results folder that would put
 // what the organiser gave at risk.
 #pragma once
+#include "grader/grading/marker.h"
 #include "grader/publish/roster.h"
 
 #include <string>
 #include <vector>
 
-// The marker's file name, in the results folder and in each contestant's folder.
-extern const char* const marker_name;
-
 // Whether name is one of the contest's own files in the results folder (the ranking,
 // the page): a contestant of the same name could not have a folder there. Hidden
 // names are ours too: the roster skips them.
 bool contest_own_file(const std::string& name);
-
-enum class marker_kind { contest, contestant };
-
-// Writes the marker into folder: results of the contest folder contest (a full path).
-bool write_marker(const std::string& folder, marker_kind kind, const std::string& contest);
-
-// Whether folder carries a marker of that kind; contest gets the folder it names.
-bool has_marker(const std::string& folder, marker_kind kind, std::string* contest = nullptr);
 
 // A contestant's results folder grade may remove or replace: a folder with the
 // marker that holds only what a grading writes. False, with why, otherwise.

@@ -15,6 +15,7 @@
 #include "grader/grading/jury.h"
 #include "grader/grading/lanes.h"
 #include "grader/grading/locate.h"
+#include "grader/grading/marker.h"
 #include "grader/grading/options.h"
 #include "grader/grading/preflight.h"
 #include "grader/grading/sandbox.h"
@@ -210,6 +211,10 @@ void make_folders(const options& opts, grading_owner& own, grading_plan& plan)
         grading_fault(own, "cannot make " + plan.out_dir + ": " + std::strerror(errno));
     }
     plan.out_dir = absolute(plan.out_dir);
+    // marked as grade's, unless a contest marked it for its contestant
+    if (!marked_by_grade(plan.out_dir) &&
+        !write_marker(plan.out_dir, marker_kind::grading, opts.source.empty() ? opts.program[0] : absolute(opts.source)))
+        give_up(own, system_error("cannot write in " + plan.out_dir));
     std::fprintf(stderr, "grade: results in %s\n", plan.out_dir.c_str());
 
     std::string base = temp_root() + "/grade-work-XXXXXX";

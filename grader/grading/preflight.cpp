@@ -1,6 +1,7 @@
 #include "grader/grading/preflight.h"
 
 #include "grader/common/files.h"
+#include "grader/grading/marker.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -98,6 +99,12 @@ bool out_ready(const std::string& out, bool append, std::string& why)
     }
     if (::access(out.c_str(), W_OK | X_OK) != 0) {
         why = "cannot write in " + out + ": " + std::strerror(errno);
+        return false;
+    }
+    // A folder grade did not make holds the organiser's files: nothing is written among them.
+    if (!marked_by_grade(out) && !folder_entries(out).empty()) {
+        why = "--out " + out + " is not empty and was not made by grade (it has no " + marker_name +
+              "): give a new or empty folder";
         return false;
     }
     // a second grading must not add its lines to the first one's report files

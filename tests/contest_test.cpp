@@ -836,6 +836,7 @@ TEST(Contest, CommandLineMistakes)
         {"a source too", {"--contest", contest, "sol.c"}, "no SOURCE or PROGRAM"},
         {"an option of each grading", {"--contest", contest, "--cpu", "x"}, "--cpu"},
         {"again and keep", {"--contest", contest, "--again", "--keep"}, "give one of them"},
+        {"changed and keep", {"--contest", contest, "--changed", "--keep"}, "give one of them"},
         {"a file", {"--contest", contest + "/mihai.py"}, "grade: not a folder: " + contest + "/mihai.py\n"},
         {"a time factor of no language", {"--contest", contest, "--time-factor", "java=2"}, "unknown language java"},
         {"tests at once", {"--contest", contest, "--test-jobs", "2"}, "--test-jobs is for a single grading"},
@@ -1062,6 +1063,40 @@ TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
     EXPECT_EQ(page.find("id=\"kept\""), std::string::npos) << page;
     for (const char* who : {"ana", "mihai"})
         EXPECT_EQ(result_of(t / "out" + "/" + who)["graded_under"]["cpu_s"], 0.5) << who;
+}
+
+// A time factor for one language changes its results' limits alone: only they
+// differ, and --changed grades them again while the others are kept as they were.
+TEST(Contest, ATimeFactorRegradesItsLanguageAlone)
+{
+    ASSERT_EQ(three().first.code, 0) << three().first.err;
+    temp_dir t;
+    copy_graded(t / "out");
+    std::vector<std::string> args = {"--contest", three().dir, "--out", t / "out", wall, wall_s, "--time-factor",
+                                     "python3=2"};
+    run_result asked = contest_run(t.path, {.args = args}, {three().root.path, t.path}, "");
+    EXPECT_EQ(asked.code, 2);
+    EXPECT_EQ(asked.err, "grade: 1 kept result was graded under other options (--time-factor): give --changed to "
+                         "grade them again, --again to grade everyone again, or --keep to keep them\n");
+    const std::string elodie = "\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu";
+    std::map<std::string, std::string> before;
+    for (const std::string& who : {std::string("ana"), elodie, std::string("mihai")})
+        before[who] = read_file(t / "out/" + who + "/result.json");
+    args.push_back("--changed");
+    run_result changed = contest_run(t.path, {.args = args}, {three().root.path, t.path}, t / "out");
+    ASSERT_EQ(changed.code, 0) << changed.err;
+    for (const std::string& who : {std::string("ana"), elodie}) {
+        SCOPED_TRACE(who);
+        EXPECT_TRUE(same_bytes(before[who], read_file(t / "out/" + who + "/result.json")));
+        EXPECT_NE(changed.err.find(who + ": 100 of 100 (graded before)"), std::string::npos) << changed.err;
+    }
+    EXPECT_NE(before["mihai"], read_file(t / "out/mihai/result.json"));
+    EXPECT_EQ(result_of(t / "out/mihai")["graded_under"]["time_factors"], nlohmann::json({{"python3", 2.0}}));
+    EXPECT_EQ(changed.err.find("mihai: 70 of 100 (graded before)"), std::string::npos) << changed.err;
+    // nothing differs now: the same command keeps all three
+    run_result same = contest_run(t.path, {.args = args}, {three().root.path, t.path}, t / "out");
+    ASSERT_EQ(same.code, 0) << same.err;
+    EXPECT_NE(same.err.find("mihai: 70 of 100 (graded before)"), std::string::npos) << same.err;
 }
 
 // A compiler that is not there fails the contestants of its language alone, each

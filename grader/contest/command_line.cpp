@@ -55,6 +55,8 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
             o.jobs = static_cast<int>(n);
         } else if (a == "--again") {
             o.again = true;
+        } else if (a == "--changed") {
+            o.changed = true;
         } else if (a == "--keep") {
             o.keep = true;
         } else if (a == "--json") {
@@ -72,8 +74,9 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
         why = "--contest takes the contest folder";
         return false;
     }
-    if (o.again && o.keep) {
-        why = "--again grades the kept results again, --keep keeps them: give one of them";
+    if (o.again + o.keep + o.changed > 1) {
+        why = "--again grades everyone again, --changed the kept results graded under other options, --keep keeps "
+              "them: give one of them";
         return false;
     }
     return true;

@@ -238,6 +238,25 @@ void plan_jobs(contest& c)
 
 }
 
+// Whether contestant i keeps the complete result in its folder, read into s: one of
+// its source as it is now, unless --again, or --changed and it was graded under
+// other options than this run gives its language.
+bool kept_result(const contest& c, std::size_t i, standing& s)
+{
+    if (c.opts.again || !complete_result(folder_of(c, i), s))
+        return false;
+    bool kept = text_of(s.result, source_digest_key) == file_digest(c.roster[i].source) &&
+                !(c.opts.changed &&
+                  !record_differences(c.under, record_in(s.result), text_of(s.result, "language")).empty());
+    if (!kept) {
+        // graded again: nothing of the old result may count meanwhile
+        s.result = document();
+        s.kind = standing_kind::problem;
+        s.total = 0;
+    }
+    return kept;
+}
+
 // Each contestant's standing before any grading: a problem, a result from before,
 // a compiler that is missing, or a place in the queue. Refuses, one line each and
 // before anything is made, what would fail for every contestant to be graded, and
@@ -266,9 +285,8 @@ void decide_standings(contest& c, contest_info& info)
             s.note = who.problem;
         } else if (!usable_name(who.name) || clash) {
             fail(c, i, "the name is taken by the contest's own " + who.name + " in the results folder");
-        } else if (!c.opts.again && complete_result(folder_of(c, i), s) &&
-                   text_of(s.result, source_digest_key) == file_digest(who.source)) {
-            std::vector<std::string> d = record_differences(c.under, record_in(s.result));
+        } else if (kept_result(c, i, s)) {
+            std::vector<std::string> d = record_differences(c.under, record_in(s.result), text_of(s.result, "language"));
             kept_otherwise += !d.empty();
             for (const std::string& option : d)
                 if (std::find(differ.begin(), differ.end(), option) == differ.end())
@@ -294,7 +312,8 @@ void decide_standings(contest& c, contest_info& info)
     if (kept_otherwise > 0 && !c.opts.keep)
         refusals.push_back(std::to_string(kept_otherwise) + " kept result" + (kept_otherwise == 1 ? " was" : "s were") +
                            " graded under other options (" + options +
-                           "): give --again to grade them again, or --keep to keep them");
+                           "): give --changed to grade them again, --again to grade everyone again, or --keep to "
+                           "keep them");
     for (const std::string& r : refusals)
         std::fprintf(stderr, "grade: %s\n", r.c_str());
     if (!refusals.empty())

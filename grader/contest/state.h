@@ -24,6 +24,7 @@ struct contest_options {
     std::string dir, out;
     int jobs = 0;
     bool again = false, keep = false, json = false;
+    bool changed = false;                     // --changed: grade again the kept results graded under other options
     std::vector<std::string> passed;          // options for every single grading, as given
     std::string cpus;                         // the CPUs the contest may use (--cpus); empty: all ours
     std::string title;                        // --title: shown on the page, the sheets and the CSV

@@ -29,6 +29,7 @@ const option_row option_table[] = {
     {"--again", option_value::none, "--again           with --contest: grade again who has a complete result", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {"--awards", option_value::text, "--awards LIST      with --contest: awards by cumulative shares, gold=1/12,silver=1/4,bronze=1/2 (or: medals), or by points, \"Premiul I=90,Premiul II=75\"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {"--title", option_value::text, "--title TEXT      with --contest: the contest's name on the page, the sheets and the CSV", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {"--changed", option_value::none, "--changed         with --contest: grade again the kept results graded under other options (per language), keep the rest", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {"--keep", option_value::none, "--keep            with --contest: keep results graded under other options", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {nullptr, option_value::none, "Limits (per test unless said):", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
     {"--cpu", option_value::number, "--cpu SECONDS     CPU time of all its processes (default 1)", nullptr, &o::cpu_s, nullptr, nullptr, nullptr, nullptr, false},
@@ -60,7 +61,7 @@ std::string usage_from_table()
 {
     std::string text = "usage: grade [options] SOURCE\n"
                        "       grade [options] -- PROGRAM [ARGS...]\n"
-                       "       grade --contest DIR [--jobs N] [--out OUT] [--again | --keep] [--awards LIST] [--title TEXT] [options]\n";
+                       "       grade --contest DIR [--jobs N] [--out OUT] [--again | --changed | --keep] [--awards LIST] [--title TEXT] [options]\n";
     for (const option_row& row : option_table)
         if (row.help != nullptr)
             text = text + (row.name != nullptr ? "  " : "") + row.help + "\n";

@@ -70,12 +70,30 @@ json record_in(const json& result)
     return result.is_object() && it != result.end() && it->is_object() ? *it : json(nullptr);
 }
 
-std::vector<std::string> record_differences(const json& wanted, const json& found)
+namespace {
+
+// The factor a record gives language's CPU and wall limits: 1 unless given; -1 when
+// the record holds no factors.
+double factor_in(const json& record, const std::string& language)
+{
+    auto factors = record.find("time_factors");
+    if (factors == record.end() || !factors->is_object())
+        return -1;
+    auto it = factors->find(language);
+    return it == factors->end() ? 1 : it->is_number() ? it->get<double>() : -1;
+}
+
+} // namespace
+
+std::vector<std::string> record_differences(const json& wanted, const json& found, const std::string& language)
 {
     std::vector<std::string> differ;
     for (const record_row& row : record_rows) {
         bool same = found.is_object() && wanted.is_object() && found.contains(row.key) &&
                     wanted.contains(row.key) && found[row.key] == wanted[row.key];
+        // a language's result is graded under its own factor alone
+        if (std::string(row.key) == "time_factors" && found.is_object() && wanted.is_object())
+            same = factor_in(found, language) >= 0 && factor_in(found, language) == factor_in(wanted, language);
         // a result recorded before tests were run again was graded with none
         if (std::string(row.key) == rerun_margin_key && found.is_object() && !found.contains(row.key))
             same = wanted.value(row.key, 0.0) == 0;

@@ -22,9 +22,11 @@ nlohmann::json graded_under(const options& opts, const std::string& checker_dige
 // The record in a result document, or null when it has none.
 nlohmann::json record_in(const nlohmann::json& result);
 
-// The options in which two records differ, as a user names them ("--cpu", "the
-// checker"); a missing record differs in every one.
-std::vector<std::string> record_differences(const nlohmann::json& wanted, const nlohmann::json& found);
+// The options in which two records differ for a result in language (its --lang
+// name; "" for a program), as a user names them ("--cpu", "the checker"): the time
+// factors of other languages do not count. A missing record differs in every one.
+std::vector<std::string> record_differences(const nlohmann::json& wanted, const nlohmann::json& found,
+                                            const std::string& language);
 
 // The limits of a record in words ("CPU 1 s, wall 3 s, ..."); "not recorded" when
 // the record is missing.

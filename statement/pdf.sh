@@ -39,18 +39,27 @@ own_and_accented() {
        $2 == "\"" { if (kept && ok($1)) print; next }
        { kept = ok($1); if (kept) print }' "$1" "$2"
 }
-# groff name, URW font, afmtodit's flags as groff's own font makefile gives them
-# for Times (italic correction for the slanted faces).
-while read -r name urw_name flags; do
-  (cd "$fonts" && afmtodit -c -d "$devpdf/DESC" -e "$devpdf/enc/text.enc" $flags \
-     "$urw/$urw_name.afm" "$devpdf/map/textmap" "$name" 2>/dev/null)
+# groff name, URW font, glyph map, afmtodit's flags as groff's own font makefile
+# gives them (italic correction for the slanted faces; the symbol font special, in
+# its own encoding). Courier (the examples, the file names) and Symbol (<=, the
+# minus) are URW's too, so that every font the PDF uses is in it.
+while read -r name urw_name map flags; do
+  encoding=(-e "$devpdf/enc/text.enc")
+  [ "$map" = textmap ] || encoding=()
+  (cd "$fonts" && afmtodit -c -d "$devpdf/DESC" "${encoding[@]}" $flags \
+     "$urw/$urw_name.afm" "$devpdf/map/$map" "$name" 2>/dev/null)
   own_and_accented "$devpdf/$name" "$fonts/$name" > "$fonts/devpdf/$name"
   printf '\t%s\t%s\n' "$urw_name" "$urw/$urw_name.t1" >> "$fonts/devpdf/download"
 done <<'FONTS'
-TR NimbusRoman-Regular -i 0 -m
-TB NimbusRoman-Bold -i 0 -m
-TI NimbusRoman-Italic -i 50 -a 7
-TBI NimbusRoman-BoldItalic -i 50
+TR NimbusRoman-Regular textmap -i 0 -m
+TB NimbusRoman-Bold textmap -i 0 -m
+TI NimbusRoman-Italic textmap -i 50 -a 7
+TBI NimbusRoman-BoldItalic textmap -i 50
+CR NimbusMonoPS-Regular textmap -i 0 -m
+CB NimbusMonoPS-Bold textmap -i 0 -m
+CI NimbusMonoPS-Italic textmap -i 50 -a 7
+CBI NimbusMonoPS-BoldItalic textmap -i 50
+S StandardSymbolsPS symbolmap -s -i 0 -m
 FONTS
 
 # A letter no font has is only a warning to groff, and the PDF would lack it.

@@ -87,7 +87,9 @@ class Ms:
         return "\n".join(out + [".TE"])
 
     def value(self, s):
-        return s.replace("-", "\\-")
+        # In the typewriter face, as the files hold them: its blank is as wide as a
+        # digit, so a reader copies "2 1 1 0" with its blanks, not "2110".
+        return "\\f(CW" + s.replace("-", "\\-") + "\\fP"
 
 
 class Tex:

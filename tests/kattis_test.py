@@ -89,10 +89,15 @@ def main(export, kattis, checker, statements, testset, solver):
         expect(conf.get("author") and conf.get("source") and conf.get("name"), "name, author, source")
         expect(conf.get("limits", {}).get("memory") == 256, "256 MiB")
 
-        # Statements: one per language, named as the format asks, titled as problem.yaml.
+        # Statements: one per language, named as the format asks, each titled in its own
+        # language; the contestants' (Romanian) as problem.yaml names the problem.
+        expect(read(os.path.join(pkg, "problem_statement", "problem.ro.tex")).startswith(
+            "\\problemname{%s}\n" % conf.get("name")), "problem.ro.tex titled as problem.yaml")
         for lang in ("en", "ro"):
             tex = read(os.path.join(pkg, "problem_statement", "problem.%s.tex" % lang))
-            expect(tex.startswith("\\problemname{%s}\n" % conf.get("name")), "problem.%s.tex's \\problemname" % lang)
+            title = read(os.path.join(statements, "problem.%s.tex" % lang)).split("\n", 1)[0]
+            expect(title.startswith("\\problemname{") and tex.startswith(title + "\n"),
+                   "problem.%s.tex's \\problemname, as its statement's: %s" % (lang, title))
             for k in SAMPLES:
                 n = read(os.path.join(testset, k, "duodigit.in")).split()[0]
                 ok = " ".join(read(os.path.join(testset, k, "duodigit.ok")).split())

@@ -12,7 +12,6 @@ import time
 LANGUAGES = ("en", "ro")
 # Romanian's ș and ț take a comma below; the cedilla forms are another language's.
 CEDILLA = "şţŞŢ"
-STANDARD_FONTS = r"(Times-(Roman|Bold|Italic|BoldItalic)|(Helvetica|Courier)(-Bold|-Oblique|-BoldOblique)?|Symbol|ZapfDingbats)"
 
 
 def numbers(text):
@@ -78,10 +77,14 @@ def check_pdf(expect, pdf, lang, source, examples):
     text = subprocess.run(["pdftotext", pdf, "-"], check=True, capture_output=True, text=True).stdout
     missing = accented_words(judge_text(source, "files")) - accented_words(text)
     expect(not missing, "%s PDF shows every accented word of its source, missing %s" % (lang, sorted(missing)))
+    title = next(l[2:] for l in source.splitlines() if l.startswith("= "))
+    expect(text.split("\n", 1)[0] == title, "%s PDF is titled %r, as its source: %r" % (lang, title, text.split("\n", 1)[0]))
     layout = subprocess.run(["pdftotext", "-layout", pdf, "-"], check=True, capture_output=True, text=True).stdout
     for n, answer in examples:
         row = r"^\s*%s\s+%s\s" % (re.escape(n), r"\s*".join(re.escape(t) for t in answer.split()))
         expect(re.search(row, layout, re.M), "%s PDF shows the example %s -> %s" % (lang, n, answer))
+        # copied from the PDF, the answer is the file's bytes, blanks and all
+        expect(re.search(r"^%s$" % re.escape(answer), text, re.M), "%s PDF copies the example's %r as it is" % (lang, answer))
     left, right, widest = text_edges(pdf)
     expect(widest <= right + 0.5, "%s PDF: no word past the text's right edge %.1f (%.1f)" % (lang, right, widest))
     # A rule is drawn about its coordinate, so it may pass the edge by half its width.
@@ -95,10 +98,11 @@ def check_pdf(expect, pdf, lang, source, examples):
                "%s PDF: the frame's rule at y %.1f (%.1f..%.1f) within the text width %.1f..%.1f"
                % (lang, y, x0, x1, left, right))
     fonts = subprocess.run(["pdffonts", pdf], check=True, capture_output=True, text=True).stdout.splitlines()[2:]
-    # A reader has the 14 standard fonts; any other font must be in the file.
+    # Every font is in the file: a reader's own stand-in for a standard font has other metrics.
+    expect(len(fonts) > 0, "%s PDF lists its fonts" % lang)
     for line in fonts:
         name, embedded = line.split()[0], line.split()[-5]
-        expect(embedded == "yes" or re.fullmatch(STANDARD_FONTS, name), "%s PDF embeds %s" % (lang, name))
+        expect(embedded == "yes", "%s PDF embeds %s" % (lang, name))
 
 
 def main(render, pdf_sh, statement_dir, testset):
@@ -134,7 +138,7 @@ def main(render, pdf_sh, statement_dir, testset):
                         expect(said[lang][value] > 0, "%s %s states %s = %s" % (lang, fmt, name, value))
                 for n, answer in examples:
                     if fmt == "ms":
-                        row = "\n" + n + "\t" + answer.replace("-", "\\-") + "\t"
+                        row = "\n\\f(CW" + n + "\\fP\t\\f(CW" + answer.replace("-", "\\-") + "\\fP\t"
                     else:
                         row = "\\item $N = %s$, \\texttt{%s}: " % (n, answer)
                     expect(row in text, "%s %s shows the example %s -> %s" % (lang, fmt, n, answer))

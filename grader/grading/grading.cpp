@@ -214,7 +214,7 @@ void make_folders(const options& opts, grading_owner& own, grading_plan& plan)
     // marked as grade's, unless a contest marked it for its contestant
     if (!marked_by_grade(plan.out_dir) &&
         !write_marker(plan.out_dir, marker_kind::grading, opts.source.empty() ? opts.program[0] : absolute(opts.source)))
-        give_up(own, system_error("cannot write in " + plan.out_dir));
+        grading_fault(own, system_error("cannot write in " + plan.out_dir));
     std::fprintf(stderr, "grade: results in %s\n", plan.out_dir.c_str());
 
     std::string base = temp_root() + "/grade-work-XXXXXX";

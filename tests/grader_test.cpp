@@ -130,13 +130,13 @@ const mode_case mode_cases[] = {
     {"blanks", {}, 100, {"accepted"}},
     {"none", {}, 40, {"wrong", "accepted"}},
     {"trailing_wrong", {}, 70, {"partial", "accepted"}},
-    {"cpu", {"--cpu", "0.5", "--wall", unreached_wall_s}, 0, {"time limit"}},
+    {"cpu", {"--cpu", "0.5"}, 0, {"time limit"}},
     {"sleep", {"--wall", "0.3"}, 0, {"wall limit"}},
     {"crash", {}, 0, {"run-time error"}},
     {"stdout", {}, 0, {"no output"}},
     {"flood", {}, 0, {"output limit"}},
     {"memory", {"--mem", "64"}, 0, {"memory limit"}},
-    {"unreaped", {"--cpu", "0.5", "--wall", unreached_wall_s}, 0, {"time limit"}, true},
+    {"unreaped", {"--cpu", "0.5"}, 0, {"time limit"}, true},
     // a test ends with the main process, as in CMS: what it left running is killed then
     {"linger", {}, 100, {"accepted"}},
     {"linger_sleep", {}, 100, {"accepted"}},
@@ -151,7 +151,7 @@ const mode_case mode_cases[] = {
     {"keyring", {}, 100, {"accepted"}},
     {"shm_channel", {}, 100, {"accepted"}},
     {"environment", {}, 100, {"accepted"}},
-    {"forge", {"--cpu", "0.3", "--wall", unreached_wall_s}, 0, {"time limit"}},
+    {"forge", {"--cpu", "0.3"}, 0, {"time limit"}},
     {"supervisor", {}, 100, {"accepted"}},
     {"sigio", {}, 100, {"accepted"}},
     {"namespaces", {}, 100, {"accepted"}},
@@ -182,6 +182,11 @@ void grade_mode(const mode_case& c, bool no_sandbox)
         GTEST_SKIP() << "without a sandbox the program shares the host's namespaces and folders";
     temp_dir dir;
     std::vector<std::string> args = c.options;
+    // a case about the CPU limit: its program burns CPU, which a loaded machine
+    // gives slowly, so no wall limit may come first
+    if (std::find(args.begin(), args.end(), "--cpu") != args.end() &&
+        std::find(args.begin(), args.end(), "--wall") == args.end())
+        args.insert(args.end(), {"--wall", unreached_wall_s});
     args.insert(args.end(), {"--", contestant, c.mode});
     std::uint64_t free_before = free_bytes(dir.path);
     graded g = grade_json(dir, args, no_sandbox);
@@ -256,8 +261,8 @@ TEST_P(GradeRerun, FastestRunCounts)
     ::mkdir((dir / "one/3").c_str(), 0755);
     for (const char* file : {"duodigit.in", "duodigit.ok"})
         ASSERT_TRUE(write_file(dir / ("one/3/" + std::string(file)), read_file(tests + "/3/" + file)));
-    graded g = grade_json(dir, {"--cpu", "0.4", "--rerun-margin", c.margin, "--tests", dir / "one", "--", contestant,
-                                "burn", std::to_string(c.share * limit)});
+    graded g = grade_json(dir, {"--cpu", "0.4", "--wall", unreached_wall_s, "--rerun-margin", c.margin, "--tests",
+                                dir / "one", "--", contestant, "burn", std::to_string(c.share * limit)});
     ASSERT_EQ(g.verdicts, std::vector<std::string>{c.verdict}) << g.run.out << g.run.err;
     const nlohmann::json& t = g.doc["tests"][0];
     ASSERT_TRUE(t["runs"].is_array()) << g.run.out;

@@ -552,8 +552,10 @@ int main(int argc, char** argv)
             _exit(0);
         }
     } else if (!strcmp(mode, "mounts")) {
-        /* what the mount table and the control groups say of the host: none of
-           argv[2]... may appear, and every group is the root of its own view */
+        /* what the mount table and the control groups say of the host: nothing of
+           grade-run's folder nor where it lies, and every group is the root of a view
+           of its own (nothing of the grading's nor the test's names) */
+        const char* named[] = {"/grade/supervisor", "grade-run", "duodigit-grade"};
         char buf[1 << 16];
         int said = 0;
         const char* files[] = {"/proc/self/mountinfo", "/proc/self/cgroup"};
@@ -563,8 +565,8 @@ int main(int argc, char** argv)
             if (fd >= 0)
                 close(fd);
             buf[got > 0 ? got : 0] = 0;
-            for (int a = 2; a < argc; ++a)
-                said |= strstr(buf, argv[a]) != NULL;
+            for (int a = 0; a < 3; ++a)
+                said |= strstr(buf, named[a]) != NULL;
             for (char* line = f == 1 ? strtok(buf, "\n") : NULL; line; line = strtok(NULL, "\n"))
                 said |= strcmp(line + strlen(line) - 2, ":/") != 0;
         }

@@ -166,6 +166,7 @@ const mode_case mode_cases[] = {
     {"vfork_burn", {"--cpu", "0.5"}, 0, {"time limit"}, true},
     // the init ends the rest before the main process's end can wake them
     {"woken_writer", {}, 100, {"accepted"}, false, true},
+    {"mounts", {}, 100, {"accepted"}, false, true},
 };
 
 class GradeMode : public ::testing::TestWithParam<mode_case> {};
@@ -1165,7 +1166,7 @@ const not_root_case not_root_cases[] = {
     {"sigio", "2", "accepted"},        {"namespaces", "2", "accepted"}, {"exact_size", "2", "accepted"},
     {"one_more", "2", "output limit"}, {"marks", "2", "accepted", true}, {"spill", "2", "accepted", true},
     {"tcp", "2", "accepted", true},    {"pid_counter", "2", "accepted", true}, {"proc", "2", "accepted", true},
-    {"io_calls", "2", "accepted"},     {"woken_writer", "2", "accepted", true},
+    {"io_calls", "2", "accepted"},     {"woken_writer", "2", "accepted", true}, {"mounts", "2", "accepted", true},
     // the init counts the CPU of every process it reaps
     {"vfork_burn", "0.5", "time limit", true}, {"unreaped", "0.5", "time limit", true},
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <linux/capability.h>
 #include <string>
 #include <sys/prctl.h>
@@ -34,6 +35,12 @@ bool set_limit(int what, rlim_t value)
     return ::setrlimit(what, &lim) == 0;
 }
 
+const char* stop_at(child_plan* plan, const char* step)
+{
+    std::snprintf(plan->why, sizeof plan->why, "%s: %s", step, std::strerror(errno));
+    return plan->why;
+}
+
 // The grading's CPUs (inside its cpuset a backstop, without one the limit), then
 // no_new_privs and the filter.
 const char* fence_contestant(child_plan* plan)
@@ -47,14 +54,9 @@ const char* fence_contestant(child_plan* plan)
     }
     pid_t self = ::getpid(), parent = ::getppid();
     bool made = !plan->sv->filter.empty() && self == world_contestant_pid && parent == world_init_pid;
-    int listener = -1;
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        !(made ? install_filter(plan->sv->filter, &listener) : install_rules(contestant_rules(parent, self)))) {
+        !(made ? install_filter(plan->sv->filter, &plan->listener) : install_rules(contestant_rules(parent, self)))) {
         std::snprintf(plan->why, sizeof plan->why, "seccomp: %s", std::strerror(errno));
-        return plan->why;
-    }
-    if (made && !give_end_watch(listener)) {
-        std::snprintf(plan->why, sizeof plan->why, "the init's watch on the end: %s", std::strerror(errno));
         return plan->why;
     }
     plan->fenced = true;
@@ -167,6 +169,15 @@ const char* prepare_contestant(void* arg)
             return why;
     if (const char* why = join_groups(arg))
         return why;
+    // In its groups, it is the root of a view of them of its own, which names
+    // nothing of the grading nor of the test; the init then takes the supervisor's
+    // folder out of the test's world.
+    if (plan->sv->setup.own_sandbox) {
+        if (::unshare(CLONE_NEWCGROUP) != 0)
+            return stop_at(plan, "a view of its own groups");
+        if (!hand_over_to_init(plan->listener))
+            return stop_at(plan, "the init's watch on the end");
+    }
     return limit_contestant(plan);
 }
 

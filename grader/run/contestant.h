@@ -24,6 +24,7 @@ struct serving {
     // pids it names are known (world_contestant_pid and its init's): each child only
     // installs it.
     std::vector<sock_filter> filter;
+    std::string own_folder;     // in a sandbox of ours, the folder grade-run lies in: no test's world shows it
 };
 
 // The steps' arguments (child_setup::prepare_arg), and where a failed step says why.
@@ -33,6 +34,7 @@ struct child_plan {
     const char* dir;        // where a held child goes once released
     world_plan world;       // in a sandbox of ours: the test's own namespaces
     bool fenced;            // its CPUs and filter set already
+    int listener;           // its filter's listener, for its init (world.h); -1: none
     char why[256];
 };
 

@@ -84,8 +84,13 @@ int main(int argc, char** argv)
     sv.program = argv + at + taken + 1;
     sv.cpus = cpus_a_run_may_use(sv.setup);
     sv.env = run_env(sv.setup);
-    if (sv.setup.own_sandbox)
+    if (sv.setup.own_sandbox) {
         sv.filter = build.filter = assemble_rules(contestant_rules(world_init_pid, world_contestant_pid, true));
+        char self[4096];
+        ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+        sv.own_folder = build.own_folder = path.substr(0, path.rfind('/'));
+    }
     std::string pending;
     if (build.program != nullptr) {
         build.cpus = cpus_a_run_may_use(build.setup);

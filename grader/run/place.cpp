@@ -31,10 +31,11 @@ bool input_read(const test_place& p)
 // folder, and takes its user and limits, once released.
 bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir, child_setup& setup)
 {
-    p.plan = child_plan{&sv, &p.group, sv.setup.scratch.c_str(), {}, false, {}};
+    p.plan = child_plan{&sv, &p.group, sv.setup.scratch.c_str(), {}, false, -1, {}};
     if (sv.setup.own_sandbox) {
         p.plan.world.disk_at = p.disk.valid() ? sv.setup.scratch.c_str() : nullptr;
         p.plan.world.net_made = p.net.valid();
+        p.plan.world.supervisor_at = sv.own_folder.c_str();
         setup.namespaces = p.net.valid() ? test_namespaces & ~static_cast<unsigned long>(CLONE_NEWNET) : test_namespaces;
     }
     setup.own_group = true;

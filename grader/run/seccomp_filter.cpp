@@ -154,7 +154,10 @@ std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self, bool end
     rules.push_back({__NR_setpriority, rule_test::arg_is_not, 1, {0, me}});
     // no namespace and no mount of its own; clone3 hides its flags in memory, so it
     // is refused as unknown, and the C library falls back to clone
-    for (std::uint32_t nr : {__NR_unshare, __NR_setns, __NR_mount, __NR_umount2, __NR_pivot_root, __NR_open_tree,
+    // but a view of its control groups, which it takes (still privileged) once in
+    // them: without privilege the kernel refuses it anyway
+    rules.push_back({__NR_unshare, rule_test::arg_is_not, 0, {CLONE_NEWCGROUP}});
+    for (std::uint32_t nr : {__NR_setns, __NR_mount, __NR_umount2, __NR_pivot_root, __NR_open_tree,
                              __NR_move_mount, __NR_fsopen, __NR_fsconfig, __NR_fsmount, __NR_fspick,
                              __NR_mount_setattr})
         rules.push_back({nr, rule_test::always});

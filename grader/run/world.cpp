@@ -55,8 +55,12 @@ bool loopback_up()
 // The contestant's end of the socket by which its filter's listener reaches the init.
 int end_watch_sock = -1;
 
-// Takes the listener the contestant sends once its filter is installed; -1 when it
-// sends none (it failed before, or runs without one).
+// The supervisor's folder, which the init takes out of its world.
+const char* supervisor_at = nullptr;
+
+// Takes the listener the contestant sends once its filter is installed and it is in
+// its groups (-1 when it sends none: it failed before, or runs without one), and
+// takes the supervisor's folder out of the world before it lets it go on.
 int take_end_watch(int sock)
 {
     char byte = 0;
@@ -70,6 +74,9 @@ int take_end_watch(int sock)
     ssize_t got;
     while ((got = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
     }
+    char done = got == 1 && (supervisor_at == nullptr || ::umount2(supervisor_at, MNT_DETACH) == 0) ? 1 : 0;
+    if (got == 1)
+        ::send(sock, &done, 1, MSG_NOSIGNAL);
     ::close(sock);
     struct cmsghdr* c = got == 1 ? CMSG_FIRSTHDR(&msg) : nullptr;
     int listener = -1;
@@ -351,6 +358,7 @@ const char* enter_test_world(const world_plan& plan)
         return step_fault("the test's loopback");
     }
     // the contestant's filter's listener comes to the init on this
+    supervisor_at = plan.supervisor_at;
     int watch[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, watch) != 0)
         return step_fault("the init's watch on the end");
@@ -367,28 +375,32 @@ const char* enter_test_world(const world_plan& plan)
     return nullptr;
 }
 
-bool give_end_watch(int listener)
+bool hand_over_to_init(int listener)
 {
     struct iovec io = {const_cast<char*>("w"), 1};
     alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
     struct msghdr msg = {};
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
-    msg.msg_control = room;
-    msg.msg_controllen = sizeof room;
-    struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &listener, sizeof(int));
-    bool sent = end_watch_sock >= 0 && ::sendmsg(end_watch_sock, &msg, MSG_NOSIGNAL) == 1;
-    ::close(listener);
+    if (listener >= 0) {
+        msg.msg_control = room;
+        msg.msg_controllen = sizeof room;
+        struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &listener, sizeof(int));
+    }
+    char done = 0;
+    bool handed = end_watch_sock >= 0 && ::sendmsg(end_watch_sock, &msg, MSG_NOSIGNAL) == 1 &&
+                  ::read(end_watch_sock, &done, 1) == 1 && done == 1;
+    if (listener >= 0)
+        ::close(listener);
     if (end_watch_sock >= 0)
         ::close(end_watch_sock);
     end_watch_sock = -1;
-    return sent;
+    return handed;
 }
-
 bool read_world_status(int fd, world_status& s)
 {
     ::fcntl(fd, F_SETFL, O_NONBLOCK);

@@ -1,11 +1,15 @@
-// grade: grades one submission, or with --contest a whole contest folder. The two
-// share nothing here but the choice: neither runs under the other.
+// grade: grades one submission, or with --contest a whole contest folder, or with
+// --similarity compares a contest's sources alone. They share nothing here but the
+// choice: none runs under another.
 #include "grader/contest/command_line.h"
 #include "grader/contest/contest.h"
+#include "grader/contest/similarity_run.h"
 #include "grader/grading/grading.h"
 
 int main(int argc, char** argv)
 {
+    if (similarity_wanted(argc, argv))
+        return similarity_main(argc, argv);
     if (contest_wanted(argc, argv))
         return contest_main(argc, argv);
     return grading_main(argc, argv);

@@ -229,9 +229,10 @@ TEST(Contest, FixtureGradedThreeAtATime)
     EXPECT_EQ(test_keys, (std::vector<std::string>{"test", "n", "verdict", "points", "cpu_s", "wall_s", "mem_kib",
                                                    "message", "checker_message", "stderr", "runs", "appeal"}));
 
-    // one folder per contestant, and the contest's two files; who had nothing to
-    // grade has a folder for the sheets alone
-    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "ranking.csv", "nobody", "twice"};
+    // one folder per contestant, and the contest's files; who had nothing to grade
+    // has a folder for the sheets alone
+    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "ranking.csv", "similarity.csv",
+                                                 "similarity.html", "similarity.json", "nobody", "twice"};
     for (const auto& [name, source] : sources)
         expected_entries.push_back(name);
     std::sort(expected_entries.begin(), expected_entries.end());
@@ -413,19 +414,6 @@ TEST(Contest, GradingsWorkInAMemoryOfTheirOwn)
     EXPECT_EQ(folder_entries(out + "/.grading"), std::vector<std::string>{});
 }
 
-// Chromium's own argument list for one headless run over a file.
-std::vector<std::string> chromium_args(const temp_dir& profile, const std::string& what, const std::string& page,
-                                       int width = 1280)
-{
-    std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                     "--disable-background-networking", "--disable-component-update",
-                                     "--disable-sync", "--no-pdf-header-footer", "--user-data-dir=" + profile.path,
-                                     "--window-size=" + std::to_string(width) + ",2000", what, "file://" + page};
-    if (::geteuid() == 0)
-        args.insert(args.begin(), "--no-sandbox");    // its own sandbox refuses to run as root
-    return args;
-}
-
 std::string dom_text(const std::string& s)
 {
     std::string t;
@@ -452,31 +440,7 @@ addEventListener('load', () => {
 
 nlohmann::json measure(const std::string& dir, const std::string& page, int width)
 {
-    std::string copy = read_file(page);
-    std::size_t csp = copy.find("<meta http-equiv=\"Content-Security-Policy\"");
-    copy.erase(csp, copy.find('>', csp) + 1 - csp);
-    copy.insert(copy.rfind("</body>"), layout_probe);
-    EXPECT_TRUE(write_file(dir + "/probe.html", copy));
-    EXPECT_TRUE(write_file(dir + "/frame.html", "<!DOCTYPE html>\n<html><body style=\"margin: 0\"><iframe src=\"probe.html#c3\" "
-                                    "style=\"border: 0; height: 2000px; width: " + std::to_string(width) +
-                                    "px\"></iframe><pre id=\"probe\"></pre></body></html>\n"));
-    temp_dir profile;
-    std::vector<std::string> args = chromium_args(profile, "--dump-dom", dir + "/frame.html");
-    args.insert(args.begin(), "--allow-file-access-from-files");    // the frame's script writes to its parent
-    run_result dom = run_in(dir, "/usr/bin/chromium", {.args = args});
-    EXPECT_EQ(dom.code, 0) << dom.err;
-    std::size_t from = dom.out.find("<pre id=\"probe\">");
-    std::size_t to = from == std::string::npos ? from : dom.out.find("</pre>", from);
-    if (to == std::string::npos)
-        return nullptr;
-    // the DOM's text, its quotes as entities
-    std::string text;
-    for (std::size_t at = from + 16; at < to; ++at) {
-        bool quote = dom.out.compare(at, 6, "&quot;") == 0;
-        text += quote ? '"' : dom.out[at];
-        at += quote ? 5 : 0;
-    }
-    return nlohmann::json::parse(text, nullptr, false);
+    return nlohmann::json::parse(probe_in_frame(dir, page, layout_probe, "#c3", width), nullptr, false);
 }
 
 // Every word pdftotext finds, with its right edge, and each page's width.
@@ -1224,7 +1188,8 @@ TEST(Contest, LinksAreNotGraded)
     }
     // each has its sheet, saying why; none holds a byte of what a link points at
     EXPECT_EQ(folder_entries(out), (std::vector<std::string>{".duodigit-results", "alice", "eve", "index.html", "mallory",
-                                                             "mallory2", "ranking.csv", "zed"}));
+                                                             "mallory2", "ranking.csv", "similarity.csv",
+                                                             "similarity.html", "similarity.json", "zed"}));
     EXPECT_EQ(all_bytes(out).find("root-only secret"), std::string::npos);
 }
 
@@ -1481,3 +1446,39 @@ TEST(Contest, AChangedSourceIsGradedAgain)
 }
 
 } // namespace
+
+// The similarity report beside the ranking: the page links it, it finds the copy;
+// --no-similarity makes none; the ranking is the same bytes either way.
+TEST(Contest, SimilarityReportBesideTheRanking)
+{
+    temp_dir dir;
+    std::string c = dir / "contest";
+    for (const char* who : {"", "/ana", "/ion", "/eva"})
+        ::mkdir((c + who).c_str(), 0755);
+    std::string right = read_file(sources_dir + "/right.c");
+    ASSERT_TRUE(write_file(c + "/ana/sol.c", right));
+    ASSERT_TRUE(write_file(c + "/ion/sol.c", "/* mine */\n" + right));
+    ASSERT_TRUE(write_file(c + "/eva/sol.py", read_file(sources_dir + "/right.py")));
+    std::string csv[2];
+    for (int off = 0; off < 2; ++off) {
+        SCOPED_TRACE(off);
+        std::string out = dir / (off ? "off" : "on");
+        run_options o{.args = {"--contest", c, "--jobs", "2", "--out", out, wall, wall_s}};
+        if (off)
+            o.args.push_back("--no-similarity");
+        run_result r = contest_run(dir.path, o, {c}, out);
+        ASSERT_EQ(r.code, 0) << r.err;
+        csv[off] = read_file(out + "/ranking.csv");
+        std::string page = read_file(out + "/index.html");
+        bool linked = page.find("<p id=\"similarity\"><a href=\"similarity.html\">Similarity of the sources</a>: "
+                                "1 pair flagged, in 1 cluster, of 1 pair compared</p>") != std::string::npos;
+        EXPECT_EQ(linked, !off) << page;
+        EXPECT_EQ(entry_exists(out + "/similarity.html"), !off);
+        if (!off) {
+            EXPECT_TRUE(same_bytes("contestant_a,contestant_b,score,flagged,cluster\r\nana,ion,1.000,yes,1\r\n",
+                                   read_file(out + "/similarity.csv")));
+            EXPECT_NE(read_file(out + "/similarity.html").find("<a href=\"index.html\">The ranking</a>"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(same_bytes(csv[0], csv[1]));
+}

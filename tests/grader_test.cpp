@@ -695,8 +695,9 @@ TEST(Grade, HelpListsWhatTheParserTakes)
         }
     }
     EXPECT_GE(listed, 22);
-    EXPECT_EQ(groups, (std::set<std::string>{"Single grading:", "Contest:", "Limits (per test unless said):",
-                                             "Sandbox:", "Other:"}));
+    EXPECT_EQ(groups, (std::set<std::string>{"Single grading:", "Contest:",
+                                             "Similarity report (with --contest, or alone with --similarity):",
+                                             "Limits (per test unless said):", "Sandbox:", "Other:"}));
 }
 
 // A language's factor multiplies its CPU and wall limits, and no other's.

@@ -237,3 +237,47 @@ tree_snapshot snapshot(const std::string& root, const std::string& skip)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the tree changed:\n" << changes;
 }
+
+// Chromium's own argument list for one headless run over a file.
+std::vector<std::string> chromium_args(const temp_dir& profile, const std::string& what, const std::string& page,
+                                       int width)
+{
+    std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                     "--disable-background-networking", "--disable-component-update",
+                                     "--disable-sync", "--no-pdf-header-footer", "--user-data-dir=" + profile.path,
+                                     "--window-size=" + std::to_string(width) + ",2000", what, "file://" + page};
+    if (::geteuid() == 0)
+        args.insert(args.begin(), "--no-sandbox");    // its own sandbox refuses to run as root
+    return args;
+}
+
+std::string probe_in_frame(const std::string& dir, const std::string& page, const std::string& script,
+                           const std::string& fragment, int width)
+{
+    std::string copy = read_file(page);
+    std::size_t csp = copy.find("<meta http-equiv=\"Content-Security-Policy\"");
+    if (csp != std::string::npos)
+        copy.erase(csp, copy.find('>', csp) + 1 - csp);
+    copy.insert(copy.rfind("</body>"), script);
+    EXPECT_TRUE(write_file(dir + "/probe.html", copy));
+    EXPECT_TRUE(write_file(dir + "/frame.html", "<!DOCTYPE html>\n<html><body style=\"margin: 0\"><iframe src=\"probe.html" +
+                                                    fragment + "\" style=\"border: 0; height: 2000px; width: " +
+                                                    std::to_string(width) + "px\"></iframe><pre id=\"probe\"></pre></body></html>\n"));
+    temp_dir profile;
+    std::vector<std::string> args = chromium_args(profile, "--dump-dom", dir + "/frame.html");
+    args.insert(args.begin(), "--allow-file-access-from-files");    // the frame's script writes to its parent
+    run_result dom = run_in(dir, "/usr/bin/chromium", {.args = args});
+    EXPECT_EQ(dom.code, 0) << dom.err;
+    std::size_t from = dom.out.find("<pre id=\"probe\">");
+    std::size_t to = from == std::string::npos ? from : dom.out.find("</pre>", from);
+    if (to == std::string::npos)
+        return "";
+    // the DOM's text, its quotes as entities
+    std::string text;
+    for (std::size_t at = from + 16; at < to; ++at) {
+        bool quote = dom.out.compare(at, 6, "&quot;") == 0;
+        text += quote ? '"' : dom.out[at];
+        at += quote ? 5 : 0;
+    }
+    return text;
+}

@@ -79,3 +79,14 @@ tree_snapshot snapshot(const std::string& root, const std::string& skip = "");
 
 // Whole-file comparison that shows both sides as hex on a mismatch.
 ::testing::AssertionResult same_bytes(const std::string& expected, const std::string& actual);
+
+// Chromium's own argument list for one headless run over a file: what (--dump-dom,
+// --print-to-pdf=PATH) of page, in a window width pixels wide, its profile in profile.
+std::vector<std::string> chromium_args(const temp_dir& profile, const std::string& what, const std::string& page,
+                                       int width = 1280);
+
+// What script (a <script> that writes a text into its parent's element #probe)
+// finds in a copy of page, its own scripts allowed, shown at fragment in a frame of
+// width pixels (a headless window is never narrower than 500); "" when it wrote nothing.
+std::string probe_in_frame(const std::string& dir, const std::string& page, const std::string& script,
+                           const std::string& fragment, int width);

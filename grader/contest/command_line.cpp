@@ -20,6 +20,11 @@ bool is_flag(const std::string& a)
 bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
 {
     for (int i = 1; i < argc; ++i) {
+        if (take_similarity_option(argc, argv, i, o.similarity, why)) {
+            if (!why.empty())
+                return false;
+            continue;
+        }
         std::string a = argv[i];
         std::string key = a.substr(0, a.find('=')), value;
         bool has_value = key.size() < a.size();

@@ -163,14 +163,7 @@ void check_results(contest& c)
 {
     std::string given = c.opts.out.empty() ? "contest-results-XXXXXX" : c.opts.out;
     c.out = intended_path(given);
-    // a results folder kept inside the contest folder is no contestant: this one, or one of an earlier run
-    c.roster.erase(std::remove_if(c.roster.begin(), c.roster.end(),
-                                  [&](const contestant& who) {
-                                      std::string path = c.dir + "/" + who.name;
-                                      return (!c.out.empty() && absolute(path) == c.out) ||
-                                             has_marker(path, marker_kind::contest);
-                                  }),
-                   c.roster.end());
+    drop_results_folders(c.roster, c.dir, c.out);
     std::vector<std::string> refusals = results_folder_faults(given, c.out, c.dir, c.roster);
     for (const std::string& r : refusals)
         std::fprintf(stderr, "grade: %s\n", r.c_str());
@@ -344,6 +337,8 @@ int contest_main(int argc, char** argv)
     if (!parse_contest(argc, argv, c.opts, why))
         contest_fault(why + "\n" + try_help);
     contest_info info = check_single_options(c, argv[0]);
+    if (!c.opts.similarity.off && !similarity_base_ready(c.opts.similarity, why))
+        contest_fault(why);
     find_roster(c);
     check_results(c);
     decide_standings(c, info);
@@ -365,7 +360,7 @@ int contest_main(int argc, char** argv)
         print_ranking(ranked, info);
     std::fflush(stdout);
     if (!written)
-        std::fprintf(stderr, "grade: cannot write ranking.csv, index.html or a contestant's sheet in %s\n",
+        std::fprintf(stderr, "grade: cannot write ranking.csv, index.html, the similarity report or a contestant's sheet in %s\n",
                      c.out.c_str());
     if (c.stop_signal != 0) {
         std::fprintf(stderr, "grade: stopped; %d finished, the same command grades the rest\n", c.done);

@@ -5,6 +5,7 @@
 #include "grader/grading/appeal_files.h"
 #include "grader/publish/sheet.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -13,7 +14,8 @@
 
 bool contest_own_file(const std::string& name)
 {
-    return name == "ranking.csv" || name == "index.html";
+    return name == "ranking.csv" || name == "index.html" || name == "similarity.csv" || name == "similarity.json" ||
+           name == "similarity.html";
 }
 
 namespace {
@@ -119,4 +121,14 @@ std::vector<std::string> results_folder_faults(const std::string& given, const s
             faults.push_back(why + ": move it out of " + out + ", or give another --out");
     }
     return faults;
+}
+
+void drop_results_folders(std::vector<contestant>& roster, const std::string& dir, const std::string& out)
+{
+    roster.erase(std::remove_if(roster.begin(), roster.end(),
+                                [&](const contestant& who) {
+                                    std::string path = dir + "/" + who.name;
+                                    return (!out.empty() && absolute(path) == out) || has_marker(path, marker_kind::contest);
+                                }),
+                 roster.end());
 }

@@ -27,3 +27,7 @@ std::string intended_path(const std::string& path);
 // given is out as the user wrote it, for the messages.
 std::vector<std::string> results_folder_faults(const std::string& given, const std::string& out,
                                                const std::string& dir, const std::vector<contestant>& roster);
+
+// Takes off the roster what is no contestant: the results folder out when it lies
+// in the contest folder dir, and any folder holding an earlier run's results.
+void drop_results_folders(std::vector<contestant>& roster, const std::string& dir, const std::string& out);

@@ -2,6 +2,7 @@
 
 #include "grader/common/files.h"
 #include "grader/contest/ownership.h"
+#include "grader/contest/similarity_run.h"
 #include "grader/publish/page.h"
 #include "grader/publish/roster.h"
 #include "grader/publish/sheet.h"
@@ -108,8 +109,10 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
                   (s.kind == standing_kind::problem && usable_name(s.name) && !contest_own_file(s.name) &&
                    (!entry_exists(folder) || has_marker(folder, marker_kind::contestant)));
     }
-    bool written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info), lasting::until_written_again) &&
-                   write_atomic(c.out + "/index.html", contest_page(ranked, info), lasting::until_written_again);
+    bool written = true;
+    info.similarity = contest_similarity(c.roster, c.opts.similarity, c.out, written);
+    written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info), lasting::until_written_again) &&
+              write_atomic(c.out + "/index.html", contest_page(ranked, info), lasting::until_written_again) && written;
     return write_sheets(c, ranked, info) && written;
 }
 

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <set>
+#include "grader/contest/similarity_run.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -29,6 +31,7 @@ struct contest_options {
     std::string cpus;                         // the CPUs the contest may use (--cpus); empty: all ours
     std::string title;                        // --title: shown on the page, the sheets and the CSV
     std::vector<award_level> awards;          // --awards, best first
+    similarity_options similarity;            // the report beside the ranking
 };
 
 struct job {

@@ -31,6 +31,11 @@ const option_row option_table[] = {
     {"--title", option_value::text, "--title TEXT      with --contest: the contest's name on the page, the sheets and the CSV", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {"--changed", option_value::none, "--changed         with --contest: grade again the kept results graded under other options (per language), keep the rest", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {"--keep", option_value::none, "--keep            with --contest: keep results graded under other options", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {nullptr, option_value::none, "Similarity report (with --contest, or alone with --similarity):", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {"--similarity", option_value::text, "--similarity DIR  compare the sources of contest DIR, without grading; --out names the results folder", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {"--no-similarity", option_value::none, "--no-similarity   with --contest: make no similarity report", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {"--similarity-base", option_value::text, "--similarity-base FILE...   code every contestant was given (a template): it never counts", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
+    {"--similarity-threshold", option_value::number, "--similarity-threshold S   flag the pairs scoring S and above (default: from the contest's own scores)", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true},
     {nullptr, option_value::none, "Limits (per test unless said):", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
     {"--cpu", option_value::number, "--cpu SECONDS     CPU time of all its processes (default 1)", nullptr, &o::cpu_s, nullptr, nullptr, nullptr, nullptr, false},
     {"--wall", option_value::number, "--wall SECONDS    wall clock (default 3)", nullptr, &o::wall_s, nullptr, nullptr, nullptr, nullptr, false},
@@ -61,7 +66,8 @@ std::string usage_from_table()
 {
     std::string text = "usage: grade [options] SOURCE\n"
                        "       grade [options] -- PROGRAM [ARGS...]\n"
-                       "       grade --contest DIR [--jobs N] [--out OUT] [--again | --changed | --keep] [--awards LIST] [--title TEXT] [options]\n";
+                       "       grade --contest DIR [--jobs N] [--out OUT] [--again | --changed | --keep] [--awards LIST] [--title TEXT] [options]\n"
+                       "       grade --similarity DIR [--out OUT] [--similarity-base FILE...] [--similarity-threshold S]\n";
     for (const option_row& row : option_table)
         if (row.help != nullptr)
             text = text + (row.name != nullptr ? "  " : "") + row.help + "\n";

@@ -351,6 +351,9 @@ std::string page_head(const std::vector<standing>& ranked, const contest_info& i
     h += "<p id=\"time\">Time: " + format("%.1f", info.wall_s) + " s on the clock, " +
          format("%.1f", cpu_of_all(ranked)) + " s of CPU (compilations and tests), " + std::to_string(info.jobs) +
          (info.jobs == 1 ? " grading" : " gradings") + " at once</p>\n";
+    if (!info.similarity.empty())
+        h += "<p id=\"similarity\"><a href=\"similarity.html\">Similarity of the sources</a>: " +
+             html_text(info.similarity) + "</p>\n";
     if (!info.note.empty())
         h += "<p class=\"note\" id=\"stopped\">" + html_text(info.note) + "</p>\n";
     if (!info.kept.empty())

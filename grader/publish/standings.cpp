@@ -52,6 +52,8 @@ std::string dump(const json& j, int indent = -1)
     return j.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
+} // namespace
+
 // One CSV field, RFC 4180: quoted when it holds a comma, a quote or a line end.
 // A name that a spreadsheet would take for a formula (=, +, -, @, tab, CR first)
 // is led by an apostrophe, so that opening the ranking runs nothing.
@@ -69,8 +71,6 @@ std::string csv_field(std::string s, bool from_outside)
     }
     return q + "\"";
 }
-
-} // namespace
 
 bool read_result(const std::string& text, standing& s)
 {

@@ -49,6 +49,7 @@ struct contest_info {
     int jobs = 0;                // gradings at once
     double wall_s = 0;           // the contest's wall time, from start to the last grading's end
     std::vector<award_level> awards;  // --awards, best first, once given: with their cut-offs
+    std::string similarity;      // what the similarity report beside the page found, in words; "" when none was made
 };
 
 const document& tests_of(const standing& s);
@@ -76,6 +77,10 @@ std::string rank_text(const standing& s);
 // What ranking.csv's status column says: "graded", "compilation error", "no source",
 // "several sources", "empty source", "a link", "unsupported language", "grading failure", "not graded".
 const char* status_of(const standing& s);
+
+// One CSV field, RFC 4180: quoted when it holds a comma, a quote or a line end;
+// from_outside (a name, say) led by an apostrophe where a spreadsheet would see a formula.
+std::string csv_field(std::string s, bool from_outside);
 
 // A UTF-8 byte-order mark, the title's row when there is one, "rank,contestant,total,status,language,award,
 // test <K>..." and one row per contestant, RFC 4180.

@@ -8,7 +8,7 @@
 // before any test's world is made.
 // and grade-run answers each on report_fd with one line that carries the same key:
 //   "report KEY status S cpu_us C wall_us W mem_kib M oom O cpu_over P wall_over Q
-//    exec_errno E fault REASON\n"
+//    read_stdin R exec_errno E fault REASON\n"
 // REASON is "-" when the sandbox did its part, otherwise why it could not (then the
 // test is a grading failure, never the contestant's fault). Before its report line
 // grade-run sends the first bytes the program wrote to standard output and error:

@@ -12,6 +12,7 @@
 // thrown away.
 #include "grader/common/cpusets.h"
 #include "grader/common/protocol.h"
+#include "grader/run/command_line.h"
 #include "grader/run/seccomp_filter.h"
 #include "grader/run/serve.h"
 #include "grader/run/world.h"
@@ -56,22 +57,8 @@ int main(int argc, char** argv)
         return 0;
     if (argc < 3 || std::strcmp(argv[1], "--serve") != 0)
         usage();
-    int at = 2;
     serving build, sv;
-    if (argc > at && std::strcmp(argv[at], build_word) == 0) {
-        int taken = parse_run_words(argc - at - 1, argv + at + 1, build.lim, build.setup);
-        if (taken < 0)
-            usage();
-        at += 1 + taken + 1;
-        build.program = argv + at;
-        while (at < argc && std::strcmp(argv[at], tests_word) != 0)
-            ++at;
-        if (at >= argc || build.program == argv + at)
-            usage();
-        argv[at++] = nullptr;       // the compiler's words end here
-    }
-    int taken = parse_run_words(argc - at, argv + at, sv.lim, sv.setup);
-    if (taken < 0 || at + taken + 1 >= argc)
+    if (!read_serve_words(argc - 2, argv + 2, build, sv))
         usage();
     if (::fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(command_fd, F_SETFD, FD_CLOEXEC) != 0)
         usage();
@@ -81,7 +68,6 @@ int main(int argc, char** argv)
     keep_command_line(argc, argv);      // argv[argc - 1] stays as it was
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     std::signal(SIGPIPE, SIG_IGN);
-    sv.program = argv + at + taken + 1;
     sv.cpus = cpus_a_run_may_use(sv.setup);
     sv.env = run_env(sv.setup);
     if (sv.setup.own_sandbox) {

@@ -422,19 +422,46 @@ std::string dom_text(const std::string& s)
     return t;
 }
 
-// What the page looks like to a reader of width pixels, measured by a script in a
+// What a page looks like to a reader of width pixels, measured by a script in a
 // copy of it (the page itself forbids scripts), shown in a frame of that width
-// (a headless window is never narrower than 500): the body's own scroll width,
-// where the histogram's bar of full marks ends, whether the grid scrolls in its
+// (a headless window is never narrower than 500): the body's own scroll width;
+// every element past the right edge but for those inside a box that scrolls or
+// clips them ("past"); every word that a line break cuts in two, but in a <pre>
+// ("broken"); the body's and the totals chart's font size. On the contest page
+// also where the chart's bar of full marks ends, whether the grid scrolls in its
 // box, and whose details the link #c3 opened.
 const char* const layout_probe = R"(<script>
 addEventListener('load', () => {
-  const shown = id => document.querySelector('#' + id + ' table, #' + id + ' p.note').checkVisibility();
-  const grid = document.getElementById('grid').parentElement;
+  const clipped = e => { for (let a = e.parentElement; a; a = a.parentElement)
+    if (getComputedStyle(a).overflowX != 'visible') return true; return false; };
+  const past = [], broken = [];
+  for (const e of document.body.querySelectorAll('*')) {
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 && r.right > innerWidth + 0.5 && !clipped(e))
+      past.push(e.tagName + (e.id ? '#' + e.id : '') + ' ' + (e.textContent || '').slice(0, 40));
+  }
+  const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let t; (t = walk.nextNode());) {
+    if (t.parentElement.closest('pre, script, style') || !t.parentElement.checkVisibility()) continue;
+    for (const m of t.data.matchAll(/\S+/g)) {
+      const range = document.createRange();
+      range.setStart(t, m.index);
+      range.setEnd(t, m.index + m[0].length);
+      const tops = new Set([...range.getClientRects()].filter(r => r.width > 0).map(r => Math.round(r.top)));
+      if (tops.size > 1) broken.push(m[0]);
+    }
+  }
+  const size = q => { const e = document.querySelector(q); return e ? parseFloat(getComputedStyle(e).fontSize) : 0; };
+  const bar = document.querySelector('tr.bar[data-total="100"] span');
+  const grid = document.getElementById('grid');
+  const shown = id => { const e = document.querySelector('#' + id + ' table, #' + id + ' p.note');
+                        return e ? e.checkVisibility() : null; };
   parent.document.getElementById('probe').textContent = JSON.stringify({
-    width: innerWidth, scroll: document.documentElement.scrollWidth,
-    bar_right: document.querySelector('g.bar[data-total="100"] rect').getBoundingClientRect().right,
-    grid_scrolls: grid.scrollWidth > grid.clientWidth, c0: shown('c0'), c3: shown('c3')});
+    width: innerWidth, scroll: document.documentElement.scrollWidth, past, broken,
+    body_font: size('body'), chart_font: size('#chart th.num'),
+    bar_right: bar ? bar.getBoundingClientRect().right : 0,
+    grid_scrolls: grid ? grid.parentElement.scrollWidth > grid.parentElement.clientWidth : null,
+    c0: shown('c0'), c3: shown('c3')});
 });
 </script>)";
 
@@ -513,7 +540,7 @@ TEST(Contest, PageInHeadlessChromium)
         EXPECT_NE(ranking.find(row), std::string::npos) << ranking;
     }
     EXPECT_EQ(dom.out.find("<i>"), std::string::npos) << "a name made markup";
-    EXPECT_NE(dom.out.find("<svg"), std::string::npos);
+    EXPECT_NE(dom.out.find("<table id=\"chart\""), std::string::npos);
     EXPECT_NE(dom.out.find("killed by SIGSEGV (Segmentation fault): giving up on N"), std::string::npos)
         << "the crash's own words in its details";
     // each cell says its verdict in letters; the foot counts the scores and the slowest accepted run
@@ -523,12 +550,18 @@ TEST(Contest, PageInHeadlessChromium)
     EXPECT_NE(dom.out.find("<tr><td>10 / 5 / 0</td><td>4 / 1 / 4</td>"), std::string::npos);
     EXPECT_NE(dom.out.find("<tr><td>slowest AC, CPU s</td><td>0."), std::string::npos);
 
-    for (int width : {1280, 400}) {
+    // A phone, a laptop: nothing past the right edge but inside a box that scrolls,
+    // no word cut in two, the chart's labels at the body's size.
+    for (int width : {1366, 390}) {
         SCOPED_TRACE(width);
         nlohmann::json m = measure(dir.path, out + "/index.html", width);
         ASSERT_TRUE(m.is_object()) << m;
         EXPECT_EQ(m["width"], width);
         EXPECT_LE(m["scroll"].get<int>(), width) << "the page scrolls sideways";
+        EXPECT_EQ(m["past"], nlohmann::json::array()) << "past the right edge";
+        EXPECT_EQ(m["broken"], nlohmann::json::array()) << "words cut in two";
+        EXPECT_GE(m["chart_font"].get<double>(), m["body_font"].get<double>());
+        EXPECT_GT(m["bar_right"].get<double>(), 0);
         EXPECT_LE(m["bar_right"].get<double>(), width) << "the bar of full marks is cut";
         EXPECT_EQ(m["grid_scrolls"], width < 800) << "only a narrow screen scrolls the grid, in its box";
         EXPECT_TRUE(m["c3"].get<bool>()) << "the linked contestant's details stay closed";
@@ -608,6 +641,17 @@ TEST(Contest, SheetPerContestant)
 
     if (::access("/usr/bin/chromium", X_OK) != 0 || ::access("/usr/bin/pdfinfo", X_OK) != 0)
         GTEST_SKIP() << "chromium or pdfinfo (poppler-utils) is not installed: both are in scripts/packages";
+    // on a phone and a laptop: nothing past the right edge, no word cut in two
+    for (const char* who : {"mihai", "crash", "slow"})
+        for (const char* file : {"index.html", "index.en.html"})
+            for (int width : {390, 1366}) {
+                SCOPED_TRACE(std::string(who) + "/" + file + " at " + std::to_string(width));
+                nlohmann::json m = measure(dir.path, out + "/" + who + "/" + file, width);
+                ASSERT_TRUE(m.is_object()) << m;
+                EXPECT_LE(m["scroll"].get<int>(), width) << "the sheet scrolls sideways";
+                EXPECT_EQ(m["past"], nlohmann::json::array()) << "past the right edge";
+                EXPECT_EQ(m["broken"], nlohmann::json::array()) << "words cut in two";
+            }
     temp_dir profile;
     run_result printed = run_in(dir.path, "/usr/bin/chromium",
                                 {.args = chromium_args(profile, "--print-to-pdf=" + (dir / "sheet.pdf"),

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 bool contest_own_file(const std::string& name)
 {
     return name == "ranking.csv" || name == "index.html" || name == "similarity.csv" || name == "similarity.json" ||

@@ -49,13 +49,16 @@ details:target > summary { background: #ffe9a8; }
 /* A contestant linked from the ranking shows its details, without a script. */
 details:target::details-content { content-visibility: visible; display: block; }
 .note { color: #a00; }
-#totals svg { width: 100%; height: auto; }
-/* Narrow screens: the ranking folds to the width, only the grid scrolls. */
+#chart { width: 100%; max-width: 40em; }
+#chart td { width: 100%; white-space: nowrap; }
+#chart td span { display: inline-block; height: .9em; vertical-align: -.05em; background: #4a7fb5; }
+/* Narrow screens: the ranking folds to the width between words, never inside one;
+   a table that cannot fit scrolls inside its box. */
 @media (max-width: 40em) {
   body { margin: .5em; }
   #ranking { width: 100%; }
-  #ranking th, #ranking td { overflow-wrap: anywhere; white-space: normal; font-size: .9em; padding: .2em .3em; }
-  #ranking td.num, #ranking th.num { overflow-wrap: normal; white-space: nowrap; }
+  #ranking th, #ranking td { white-space: normal; padding: .2em .3em; }
+  #ranking td.num, #ranking th.num { white-space: nowrap; }
 }
 @media print {
   body { margin: 0; font-size: 9pt; color: #000; }
@@ -70,8 +73,10 @@ details:target::details-content { content-visibility: visible; display: block; }
   details { break-inside: auto; }
   details::details-content { content-visibility: visible; display: block; }
   summary { list-style: none; font-weight: bold; }
-  .ok, .partial, .wrong, .nooutput, .malformed, .tle, .wle, .mle, .ole, .crash, .compile, .none {
+  .ok, .partial, .wrong, .nooutput, .malformed, .tle, .wle, .mle, .ole, .crash, .compile, .none, #chart td span {
     print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+  /* in black and white the bars are black, the cells' codes say the verdict */
+  #chart td span { background: #000; }
 }
 )";
 
@@ -93,6 +98,8 @@ std::string hover_text(const json& t)
            std::to_string(whole_of(t, "mem_kib")) + " KiB" + (message.empty() ? "" : ": " + message);
 }
 
+// The totals as bars of text, highest first: a bar's length is its share of the
+// largest count, and every label is text at the body's size, on a phone as on paper.
 std::string histogram(const std::vector<standing>& ranked, int max)
 {
     // Eleven bars: ten equal steps below the maximum, and the maximum itself.
@@ -102,31 +109,17 @@ std::string histogram(const std::vector<standing>& ranked, int max)
     for (const standing& s : ranked)
         ++count[static_cast<std::size_t>(std::clamp(s.total / step, 0, bars - 1))];
     int highest = std::max(1, *std::max_element(count.begin(), count.end()));
-    const int bar_w = 48, gap = 8, left = 30, top = 20, height = 160;
-    int width = left + bars * (bar_w + gap) + 10, full_height = top + height + 40;
-    // drawn in its own units, so that it shrinks to a narrow screen whole
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"0 0 " + std::to_string(width) +
-                      " " + std::to_string(full_height) + "\" style=\"max-width: " + std::to_string(width) +
-                      "px\" aria-label=\"number of contestants per total\">\n";
-    svg += "<line x1=\"" + std::to_string(left - 4) + "\" y1=\"" + std::to_string(top + height) + "\" x2=\"" +
-           std::to_string(width - 6) + "\" y2=\"" + std::to_string(top + height) + "\" stroke=\"#555\"/>\n";
-    for (int b = 0; b < bars; ++b) {
+    std::string h = "<table id=\"chart\" aria-label=\"number of contestants per total\"><thead><tr>"
+                    "<th class=\"num\">total points</th><th>contestants</th></tr></thead><tbody>\n";
+    for (int b = bars - 1; b >= 0; --b) {
         int n = count[static_cast<std::size_t>(b)];
-        int h = n * height / highest, x = left + b * (bar_w + gap), y = top + height - h;
         int low = b * step, high = std::min(max, low + step - 1);
         std::string label = low >= high || b == bars - 1 ? std::to_string(low) : std::to_string(low) + "-" +
                                                                                   std::to_string(high);
-        svg += "<g class=\"bar\" data-total=\"" + label + "\"><title>" + label + ": " + std::to_string(n) +
-               "</title><rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-               std::to_string(bar_w) + "\" height=\"" + std::to_string(h) + "\" fill=\"#4a7fb5\"/>";
-        svg += "<text x=\"" + std::to_string(x + bar_w / 2) + "\" y=\"" + std::to_string(y - 4) +
-               "\" text-anchor=\"middle\" font-size=\"12\">" + std::to_string(n) + "</text>";
-        svg += "<text x=\"" + std::to_string(x + bar_w / 2) + "\" y=\"" + std::to_string(top + height + 16) +
-               "\" text-anchor=\"middle\" font-size=\"12\">" + label + "</text></g>\n";
+        h += "<tr class=\"bar\" data-total=\"" + label + "\"><th class=\"num\">" + label + "</th><td><span style=\"width: " +
+             format("%.1f", 85.0 * n / highest) + "%\"></span> " + std::to_string(n) + "</td></tr>\n";
     }
-    svg += "<text x=\"" + std::to_string(left) + "\" y=\"" + std::to_string(top + height + 34) +
-           "\" font-size=\"12\">total points</text>\n</svg>\n";
-    return svg;
+    return h + "</tbody></table>\n";
 }
 
 // "ana/sol.c (C)"

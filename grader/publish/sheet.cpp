@@ -54,9 +54,9 @@ const char* const sheet_style = R"css(
 body { font: 11pt/1.35 system-ui, sans-serif; margin: 1.5em auto; max-width: 48em; color: #000; }
 h1 { font-size: 1.4em; margin: 0 0 .4em; }
 dl { display: grid; grid-template-columns: max-content 1fr; gap: .1em 1em; margin: 0 0 1em; }
-dt { font-weight: bold; } dd { margin: 0; overflow-wrap: anywhere; }
+dt { font-weight: bold; } dd { margin: 0; overflow-wrap: break-word; min-width: 0; }
 table { border-collapse: collapse; width: 100%; font-size: .95em; }
-th, td { border: 1px solid #888; padding: .15em .4em; text-align: left; vertical-align: top; overflow-wrap: anywhere; }
+th, td { border: 1px solid #888; padding: .15em .4em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
 th { background: #eee; } td.num, th.num { text-align: right; white-space: nowrap; }
 pre { border: 1px solid #888; padding: .4em; white-space: pre-wrap; overflow-wrap: anywhere; font-size: .85em; }
 nav { float: right; font-size: .9em; }
@@ -64,8 +64,18 @@ h2 { font-size: 1.2em; margin: 1.2em 0 .4em; } h3 { font-size: 1em; margin: 1em 
 table.compare { width: auto; min-width: 50%; } td.differ { font-weight: bold; }
 mark { background: #ffe066; color: #000; } pre.source .ln { color: #555; user-select: none; }
 section.appeal, h2, h3 { break-inside: avoid-page; break-after: avoid-page; }
-@media print { body { margin: 0; font-size: 10pt; } nav { display: none; } a { color: inherit; }
+/* A phone: each test a block of its own, every value under its column's name. */
+@media screen and (max-width: 36em) {
+  body { margin: .5em; }
+  table.tests, table.tests tbody, table.tests tr, table.tests td { display: block; width: auto; }
+  table.tests thead { display: none; }
+  table.tests tr { border: 1px solid #888; margin: 0 0 .5em; padding: .2em .4em; }
+  table.tests td, table.tests td.num { border: 0; padding: .05em 0; text-align: left; white-space: normal; }
+  table.tests td::before { content: attr(data-label) ": "; font-weight: bold; }
+}
+@media print { body { margin: 0; font-size: 10pt; } nav { display: none; } a { color: inherit; } th { background: none; }
   .files a[href]::after { content: " (" attr(href) ")"; } mark { background: none; text-decoration: underline; } }
+table.tests td.verdict { white-space: nowrap; }
 )css";
 
 std::string number(double v)
@@ -191,18 +201,23 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
     }
     if (tests_of(s).empty())
         return h + "<p>" + w.no_tests + "</p>\n</body>\n</html>\n";
-    h += std::string("<table>\n<thead><tr><th class=\"num\">") + w.test + "</th><th class=\"num\">N</th><th>" +
+    h += std::string("<table class=\"tests\">\n<thead><tr><th class=\"num\">") + w.test + "</th><th class=\"num\">N</th><th>" +
          w.verdict + "</th><th class=\"num\">" + w.points + "</th><th class=\"num\">" + w.cpu +
          "</th><th class=\"num\">" + w.memory + "</th><th>" + w.message + "</th></tr></thead>\n<tbody>\n";
+    // each cell names its column, for a phone that shows a test as a block
+    auto cell = [](const char* label, const char* kind, const std::string& text) {
+        return std::string("<td") + (*kind != 0 ? std::string(" class=\"") + kind + "\"" : "") + " data-label=\"" +
+               label + "\">" + text + "</td>";
+    };
     for (const json& t : tests_of(s)) {
         const json* n = member(t, "n");
         std::string n_text = n != nullptr && n->is_number_integer() ? std::to_string(n->get<long long>()) : "";
-        h += "<tr><td class=\"num\">" + std::to_string(whole_of(t, "test")) + "</td><td class=\"num\">" + n_text +
-             "</td><td>" + html_text(verdict_words(text_of(t, "verdict"), lang)) + "</td><td class=\"num\">" +
-             std::to_string(whole_of(t, "points")) + "</td><td class=\"num\">" + fixed3(number_of(t, "cpu_s")) +
-             "</td><td class=\"num\">" + std::to_string(whole_of(t, "mem_kib")) + "</td><td>" +
-             html_text(message_in(t, w, lang)) +
-             "</td></tr>\n";
+        h += "<tr>" + cell(w.test, "num", std::to_string(whole_of(t, "test"))) + cell("N", "num", n_text) +
+             cell(w.verdict, "verdict", html_text(verdict_words(text_of(t, "verdict"), lang))) +
+             cell(w.points, "num", std::to_string(whole_of(t, "points"))) +
+             cell(w.cpu, "num", fixed3(number_of(t, "cpu_s"))) +
+             cell(w.memory, "num", std::to_string(whole_of(t, "mem_kib"))) +
+             cell(w.message, "", html_text(message_in(t, w, lang))) + "</tr>\n";
     }
     return h + "</tbody>\n</table>\n" + appeal_html(pack, s.result, lang == sheet_language::ro) + "</body>\n</html>\n";
 }

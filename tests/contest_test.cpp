@@ -174,8 +174,8 @@ void expect_plausible_times(const nlohmann::json& doc, const std::string& out, d
         for (double all : {doc["cpu_s"].get<double>() - 0.0005, doc["cpu_s"].get<double>() + 0.0005}) {
             char header[160];
             std::snprintf(header, sizeof header,
-                          "<p id=\"time\">Time: %.1f s on the clock, %.1f s of CPU (compilations and tests), 3 "
-                          "gradings at once</p>", wall, all);
+                          "<p id=\"time\">Time of this run: %.1f s on the clock, %.1f s of CPU (compilations and "
+                          "tests), 3 gradings at once</p>", wall, all);
             shown = shown || page.find(header) != std::string::npos;
             headers += std::string(header) + "\n";
         }
@@ -207,9 +207,10 @@ TEST(Contest, FixtureGradedThreeAtATime)
     // every key always there, in one order, whoever the contestant
     nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(r.out, nullptr, false);
     EXPECT_EQ(keys_of(ordered), (std::vector<std::string>{"format", "task", "title", "started", "ended", "jobs",
-                                                          "wall_s", "cpu_s", "limit_values", "max", "isolation",
-                                                          "limits", "out", "awards", "contestants"}));
+                                                          "wall_s", "cpu_s", "kept", "limit_values", "max",
+                                                          "isolation", "limits", "out", "awards", "contestants"}));
     EXPECT_EQ(ordered["format"], 2);
+    EXPECT_EQ(ordered["kept"], nlohmann::ordered_json({{"results", 0}, {"cpu_s", 0}}));
     EXPECT_EQ(ordered["title"], nullptr);
     EXPECT_EQ(ordered["awards"], nlohmann::ordered_json::array());
     EXPECT_EQ(ordered["limit_values"]["cpu_s"], 1);
@@ -324,6 +325,12 @@ void resume_after_sigint(bool whole_group)
          at = partial.find(",0,not graded,", at + 1))
         ++pending;
     EXPECT_EQ(pending, sources.size() - before.size()) << partial;
+    // so does a sheet: its rank is among those graded so far
+    std::string unfinished = "<p class=\"note\" id=\"unfinished\">The contest's grading is not finished: " +
+                             std::to_string(sources.size() - before.size()) + " of " + std::to_string(sources.size() + 2) +
+                             " contestants are not graded yet, so the rank may change.</p>";
+    std::string sheet = read_file(out + "/" + before.begin()->first + "/index.en.html");
+    EXPECT_NE(sheet.find(unfinished), std::string::npos) << sheet;
 
     // a folder of grade's own left half written (a power cut) is graded again from scratch
     std::string cut;
@@ -349,6 +356,8 @@ void resume_after_sigint(bool whole_group)
         EXPECT_NE(said.find("(graded before)"), std::string::npos) << said;
     }
     EXPECT_NE(read_file(out + "/" + cut + "/PUNCTAJ.TXT"), "10 0\r\n");
+    EXPECT_EQ(read_file(out + "/" + before.begin()->first + "/index.en.html").find("id=\"unfinished\""),
+              std::string::npos);
 
     // --again grades everyone once more, to the same ranking
     std::vector<std::string> again_args = o.args;
@@ -864,35 +873,66 @@ TEST(Contest, CommandLineMistakes)
 
 namespace {
 
-TEST(Contest, OneStatusLineOnATerminal)
+// A contest run with standard error on a terminal of ours; seen gets what it showed there.
+run_result contest_on_terminal(const temp_dir& dir, run_options o, const std::vector<std::string>& unchanged,
+                               std::string& seen)
 {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
     std::string terminal = ::ptsname(master);
-    std::string seen;
     std::thread reader([&] {
         char block[4096];
         for (ssize_t got; (got = ::read(master, block, sizeof block)) > 0;)
             seen.append(block, static_cast<std::size_t>(got));
     });
-    temp_dir dir;
-    run_options o{.args = {"--contest", contest, "--jobs", "3", "--out", dir / "results", wall, wall_s}};
     o.in_child = [terminal] {
         int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
         ::dup2(fd, 2);
         ::close(fd);
     };
-    run_result r = contest_run(dir.path, o, {contest, dir.path}, dir / "results");
+    run_result r = contest_run(dir.path, o, unchanged, dir / "results");
     reader.join();      // the terminal reads as ended once the grade is gone
     ::close(master);
+    return r;
+}
+
+TEST(Contest, OneStatusLineOnATerminal)
+{
+    temp_dir dir;
+    std::string seen;
+    run_result r = contest_on_terminal(
+        dir, {.args = {"--contest", contest, "--jobs", "3", "--out", dir / "results", wall, wall_s}}, {contest, dir.path},
+        seen);
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(seen.find("\rdone "), std::string::npos) << seen;
     EXPECT_NE(seen.find(", 1 compilation error"), std::string::npos) << seen;
     EXPECT_EQ(seen.find(" 0 s left"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("ana: 100 of 100"), std::string::npos) << "a line per contestant on a terminal";
     EXPECT_TRUE(same_bytes(expected_csv, read_file(dir / "results/ranking.csv")));
+}
+
+// The estimate counts a running grading's tests at their own pace: one that sleeps
+// into the wall limit on every test is not "about 1 s" from its end because a fast
+// contestant ended in less.
+TEST(Contest, TheEstimateCountsWallLimitedTestsByTheirWallTime)
+{
+    temp_dir dir;
+    std::string c = dir / "contest";
+    ::mkdir(c.c_str(), 0755);
+    ASSERT_TRUE(write_file(c + "/ana.c", read_file(contest + "/ana/sol.c")));
+    ASSERT_TRUE(write_file(c + "/sleeper.c", "#include <unistd.h>\nint main(void) { sleep(10); return 0; }\n"));
+    std::string seen;
+    run_result r = contest_on_terminal(
+        dir, {.args = {"--contest", c, "--jobs", "2", "--out", dir / "results", "--wall", "0.6"}}, {c, dir.path}, seen);
+    EXPECT_EQ(r.code, 0) << r.err;
+    long most = 0;
+    const std::string alone = "running: sleeper; about ";
+    for (std::size_t at = seen.find(alone); at != std::string::npos; at = seen.find(alone, at + 1))
+        most = std::max(most, std::strtol(seen.c_str() + at + alone.size(), nullptr, 10));
+    // ten tests of 0.6 s each: several seconds are left once ana, far quicker, is done
+    EXPECT_GE(most, 2) << seen;
 }
 
 } // namespace
@@ -1047,11 +1087,25 @@ TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
     // one graded again under the new limits: the page shows each result's own
     run_in("/", "/bin/rm", {.args = {"-r", t / "out/ana/result.json"}});
     run_result mixed = contest_run(t.path, {.args = {"--contest", three().dir, "--out", t / "out", wall, wall_s,
-                                                     "--cpu", "0.5", "--keep"}},
+                                                     "--cpu", "0.5", "--keep", "--json"}},
                                    {three().root.path, t.path}, t / "out");
     ASSERT_EQ(mixed.code, 0) << mixed.err;
     EXPECT_EQ(result_of(t / "out/ana")["graded_under"]["cpu_s"], 0.5);
     page = read_file(t / "out/index.html");
+    // this run's CPU is ana's alone; the two kept results' CPU is apart
+    auto cpu_of = [&](const std::string& who) {
+        nlohmann::json r = result_of(t / "out/" + who);
+        double cpu = r["compile"]["cpu_s"].get<double>();
+        for (const auto& test : r["tests"])
+            cpu += test["cpu_s"].get<double>();
+        return cpu;
+    };
+    nlohmann::json mixed_doc = nlohmann::json::parse(mixed.out, nullptr, false);
+    double kept_cpu = cpu_of("mihai") + cpu_of("\xC3\x89lodie \xC5\x9E" "tef\xC4\x83nescu");
+    EXPECT_NEAR(mixed_doc["cpu_s"].get<double>(), cpu_of("ana"), 0.002) << mixed.out;
+    EXPECT_EQ(mixed_doc["kept"]["results"], 2) << mixed.out;
+    EXPECT_NEAR(mixed_doc["kept"]["cpu_s"].get<double>(), kept_cpu, 0.002) << mixed.out;
+    EXPECT_NE(page.find(" at once; kept 2 results graded earlier ("), std::string::npos) << page;
     EXPECT_NE(page.find("<p class=\"note\" id=\"limits\">Limits per test: not the same for every result"),
               std::string::npos)
         << page;

@@ -269,6 +269,7 @@ void finish(contest& c, const job& j, int status)
         bool written = write_atomic(j.out + "/result.json", stored_result(fresh.result));
         sync_path(j.out);       // its entries, result.json's among them, before it moves into place
         if (written && put_in_place(c, j, why)) {
+            fresh.graded_now = true;
             s = std::move(fresh);
             ++c.graded_now;
             c.graded_seconds += seconds;

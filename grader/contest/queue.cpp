@@ -77,14 +77,6 @@ void finish_ended(contest& c, std::vector<ended_grading>& ended)
     ended.clear();
 }
 
-// How long grading j's waiting tests take on the CPUs it holds: in rounds, each
-// its mean test so far, or guess_s while none of them has ended.
-double serial_left_s(const job& j, double guess_s)
-{
-    double held = 1.0 + static_cast<double>(j.lend.lent.size());
-    return std::ceil(j.lend.waiting / held) * (j.lend.test_s > 0 ? j.lend.test_s : guess_s);
-}
-
 // Once no contestant waits, the jobs' idle CPUs go to the running gradings whose
 // tests wait to start, which run them there too (grader/common/lending.h), one CPU at a time to
 // the one whose waiting tests would take longest, so that all end together; each

@@ -89,6 +89,8 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
             ++unfinished;
         }
     }
+    info.contestants = c.roster.size();
+    info.not_graded = unfinished;
     if (unfinished > 0)
         info.note = "Stopped before the end: " + std::to_string(unfinished) + " of " +
                     std::to_string(c.roster.size()) + " contestants not graded yet.";

@@ -2,6 +2,7 @@
 // and end of each grading (launch.cpp) and what the terminal shows
 // (status.cpp).
 #pragma once
+#include <cmath>
 #include "grader/common/files.h"
 #include "grader/common/text.h"
 #include "grader/contest/lending.h"
@@ -85,6 +86,14 @@ inline std::vector<int> cpus_in_use(const contest& c)
             in_use.push_back(l.cpu);
     }
     return in_use;
+}
+
+// How long grading j's waiting tests take on the CPUs it holds: in rounds, each
+// its mean test so far, or guess_s while none of them has ended.
+inline double serial_left_s(const job& j, double guess_s)
+{
+    double held = 1.0 + static_cast<double>(j.lend.lent.size());
+    return std::ceil(j.lend.waiting / held) * (j.lend.test_s > 0 ? j.lend.test_s : guess_s);
 }
 
 // A contestant's folder in the results folder.

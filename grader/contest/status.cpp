@@ -22,6 +22,17 @@ void clear_status(contest& c)
     }
 }
 
+long seconds_left(double each_s, std::size_t pending, const std::vector<double>& running_s, std::size_t jobs)
+{
+    double all = each_s * static_cast<double>(pending), longest = 0;
+    for (double own : running_s) {
+        all += own;
+        longest = std::max(longest, own);
+    }
+    double shared = all / static_cast<double>(std::max<std::size_t>(1, jobs));
+    return std::max(1L, std::lround(std::max(shared, longest)));
+}
+
 void show_status(contest& c)
 {
     if (!c.tty)
@@ -36,15 +47,19 @@ void show_status(contest& c)
     if (c.stop_signal != 0) {
         line += "; stopping";
     } else if (c.graded_now > 0) {
-        // What is left at the pace so far, shared among the jobs: a grading that has
-        // run past the mean still needs a moment, so the estimate is never 0 while
-        // work is left.
-        double each = c.graded_seconds / c.graded_now, left = each * static_cast<double>(c.pending.size());
+        // A running grading's rest: the test under way and those waiting at its
+        // tests' pace so far (a wall-limited test at its wall time), or before any
+        // of them ended the mean grading less what it has run; a grading past
+        // either still needs a moment, so the estimate is never 0 while work is left.
+        double each = c.graded_now > 0 ? c.graded_seconds / c.graded_now : 0;
+        std::vector<double> rests;
         auto now = clock_type::now();
         for (const job& j : c.running)
-            left += std::max(1.0, each - std::chrono::duration<double>(now - j.started).count());
+            rests.push_back(std::max(1.0, j.lend.test_s > 0
+                                              ? serial_left_s(j, 0) + j.lend.test_s
+                                              : each - std::chrono::duration<double>(now - j.started).count()));
         std::size_t jobs = std::min(c.slot_busy.size(), std::max<std::size_t>(1, c.running.size() + c.pending.size()));
-        long s = std::max(1L, std::lround(left / static_cast<double>(std::max<std::size_t>(1, jobs))));
+        long s = seconds_left(each, c.pending.size(), rests, jobs);
         line += "; about " + (s >= 60 ? std::to_string(s / 60) + " min " : "") + std::to_string(s % 60) + " s left";
     }
     winsize ws{};

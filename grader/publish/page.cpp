@@ -341,9 +341,14 @@ std::string page_head(const std::vector<standing>& ranked, const contest_info& i
     h += "<p id=\"isolation\">Isolation: " + html_text(info.isolation.empty() ? "none graded" : info.isolation) +
          "</p>\n";
     h += "<p>Contestants: " + std::to_string(ranked.size()) + "</p>\n";
-    h += "<p id=\"time\">Time: " + format("%.1f", info.wall_s) + " s on the clock, " +
-         format("%.1f", cpu_of_all(ranked)) + " s of CPU (compilations and tests), " + std::to_string(info.jobs) +
-         (info.jobs == 1 ? " grading" : " gradings") + " at once</p>\n";
+    // this run's figures; what earlier runs took for the results kept, apart
+    std::size_t kept = kept_results(ranked);
+    h += "<p id=\"time\">Time of this run: " + format("%.1f", info.wall_s) + " s on the clock, " +
+         format("%.1f", cpu_of_all(ranked, true)) + " s of CPU (compilations and tests), " +
+         std::to_string(info.jobs) + (info.jobs == 1 ? " grading" : " gradings") + " at once" +
+         (kept == 0 ? "" : "; kept " + std::to_string(kept) + (kept == 1 ? " result" : " results") +
+                               " graded earlier (" + format("%.1f", cpu_of_all(ranked, false)) + " s of CPU)") +
+         "</p>\n";
     if (!info.similarity.empty())
         h += "<p id=\"similarity\"><a href=\"similarity.html\">Similarity of the sources</a>: " +
              html_text(info.similarity) + "</p>\n";

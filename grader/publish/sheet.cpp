@@ -32,6 +32,7 @@ struct sheet_words {
     const char* graded;
     const char* award;
     const char* runs;            // "%zu" how many times a test near the CPU limit ran
+    const char* unfinished;      // "%zu" of "%zu" contestants not graded yet
 };
 
 const sheet_words ro = {
@@ -40,6 +41,8 @@ const sheet_words ro = {
     "puncte", "CPU (s)", "memorie (KiB)", "detalii",
     "Compilarea a eșuat; niciun test nu a rulat. Mesajele compilatorului:", "... (toate în %s)",
     "Nu a fost evaluat niciun test.", "English", "Evaluat", "Premiu", "rulat de %zu ori:",
+    "Evaluarea concursului nu s-a încheiat: %zu din %zu concurenți nu au fost evaluați încă, așa că locul "
+    "poate să se schimbe.",
 };
 
 const sheet_words en = {
@@ -47,6 +50,7 @@ const sheet_words en = {
     "CPU %s s, wall clock %s s, memory %s MiB, output file %s MiB", "test", "verdict", "points", "CPU (s)",
     "memory (KiB)", "details", "The compilation failed; no test ran. The compiler said:", "... (all of it in %s)",
     "No test was graded.", "Română", "Graded", "Award", "run %zu times:",
+    "The contest's grading is not finished: %zu of %zu contestants are not graded yet, so the rank may change.",
 };
 
 const char* const sheet_style = R"css(
@@ -59,7 +63,7 @@ table { border-collapse: collapse; width: 100%; font-size: .95em; }
 th, td { border: 1px solid #888; padding: .15em .4em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
 th { background: #eee; } td.num, th.num { text-align: right; white-space: nowrap; }
 pre { border: 1px solid #888; padding: .4em; white-space: pre-wrap; overflow-wrap: anywhere; font-size: .85em; }
-nav { float: right; font-size: .9em; }
+nav { float: right; font-size: .9em; } p.note { border-left: 4px solid #000; padding-left: .5em; }
 h2 { font-size: 1.2em; margin: 1.2em 0 .4em; } h3 { font-size: 1em; margin: 1em 0 .3em; }
 table.compare { width: auto; min-width: 50%; } td.differ { font-weight: bold; }
 mark { background: #ffe066; color: #000; } pre.source .ln { color: #555; user-select: none; }
@@ -188,6 +192,8 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
          html_text(printed(w.limits_text, number(l.cpu_s * factor).c_str(), number(l.wall_s * factor).c_str(),
                            number(l.mem_mib).c_str(), number(l.fsize_mib).c_str())) + "</dd>\n";
     h += std::string("<dt>") + w.graded + "</dt><dd>" + html_text(graded_time(s, info)) + "</dd>\n</dl>\n";
+    if (info.not_graded > 0)    // a contest stopped before its end: the rank is among those graded so far
+        h += "<p class=\"note\" id=\"unfinished\">" + printed(w.unfinished, info.not_graded, info.contestants) + "</p>\n";
 
     if (s.kind == standing_kind::problem) {
         std::string why = lang == sheet_language::ro ? problem_in_romanian(s.note) : s.note;

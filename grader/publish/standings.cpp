@@ -89,16 +89,25 @@ bool ranked_at_all(const standing& s)
     return s.kind == standing_kind::graded || s.kind == standing_kind::problem;
 }
 
-double cpu_of_all(const std::vector<standing>& all)
+double cpu_of_all(const std::vector<standing>& all, bool graded_now)
 {
     double sum = 0;
     for (const standing& s : all) {
+        if (s.graded_now != graded_now)
+            continue;
         if (const json* compile = member(s.result, "compile"))
             sum += number_of(*compile, "cpu_s");
         for (const json& t : tests_of(s))
             sum += number_of(t, "cpu_s");
     }
     return sum;
+}
+
+std::size_t kept_results(const std::vector<standing>& all)
+{
+    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const standing& s) {
+        return s.kind == standing_kind::graded && !s.graded_now;
+    }));
 }
 
 void rank_standings(std::vector<standing>& all)
@@ -231,7 +240,8 @@ std::string contest_json(const std::vector<standing>& ranked, const contest_info
     doc["ended"] = info.ended;
     doc["jobs"] = info.jobs;
     doc["wall_s"] = std::round(info.wall_s * 1000) / 1000;
-    doc["cpu_s"] = std::round(cpu_of_all(ranked) * 1000) / 1000;
+    doc["cpu_s"] = std::round(cpu_of_all(ranked, true) * 1000) / 1000;
+    doc["kept"] = {{"results", kept_results(ranked)}, {"cpu_s", std::round(cpu_of_all(ranked, false) * 1000) / 1000}};
     const limit_values& l = info.lim;
     json factors = json::object();
     for (const auto& [name, factor] : l.time_factors)

@@ -26,6 +26,7 @@ struct standing {
     int total = 0;
     int rank = 0;
     std::string award;           // its award's name (give_awards); "" for none
+    bool graded_now = false;     // its result graded in this run, not kept from an earlier one
 };
 
 // The limits each grading was given, as numbers.
@@ -45,6 +46,7 @@ struct contest_info {
     std::vector<int> tests;      // test numbers of the test set
     int max = 0;
     std::string note;            // said under the header: a grading stopped before the end
+    std::size_t contestants = 0, not_graded = 0;   // in the contest, and of them not graded yet (stopped)
     std::string kept;            // and results kept (--keep) though graded under other options
     int jobs = 0;                // gradings at once
     double wall_s = 0;           // the contest's wall time, from start to the last grading's end
@@ -61,8 +63,12 @@ const document* test_entry(const standing& s, int k);
 // What has befallen one who has no result, or a compilation error, in words; "" otherwise.
 std::string state_text(const standing& s);
 
-// The CPU time of every grading, its compile and its tests, as their results tell.
-double cpu_of_all(const std::vector<standing>& all);
+// The CPU time of the gradings, their compiles and their tests, as their results
+// tell: of this run's (graded_now), or of the results kept from earlier runs.
+double cpu_of_all(const std::vector<standing>& all, bool graded_now);
+
+// How many results were kept from earlier runs rather than graded in this one.
+std::size_t kept_results(const std::vector<standing>& all);
 
 // A standing from a single grading's JSON text; false when it is not a complete one.
 bool read_result(const std::string& text, standing& s);

@@ -73,20 +73,21 @@ int main(int argc, char** argv)
     if (!fault.empty())
         jury_fault(fault);
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    owned_fd said_end, says_end;
+    if (!make_pipe(said_end, says_end, O_CLOEXEC))
         jury_fault("cannot make a pipe");
     child_setup setup;
     setup.dir = jury_folder().c_str();
-    give_fd(setup, fds[1], 1);
+    give_fd(setup, says_end.get(), 1);
     child_start started = start_function(setup, judge, nullptr);
-    ::close(fds[1]);
+    says_end.reset();
     if (started.pid <= 0)
         jury_fault("cannot start the checker: " +
                    (started.fault.empty() ? std::string(std::strerror(started.exec_errno)) : started.fault));
-    std::string said = read_all(fds[0]);
-    ::close(fds[0]);
-    int status = reap(started.pid);
+    owned_child checker_run(started.pid);
+    std::string said = read_all(said_end.get());
+    said_end.reset();
+    int status = checker_run.wait();
     remove_jury_folder();
     int code = exit_code(status);
 

@@ -3,6 +3,7 @@
 #include "grader/common/files.h"
 #include "grader/common/groups.h"
 #include "grader/common/text.h"
+#include "spawn/owned_fd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,10 +123,8 @@ const char* join_cpuset(const char* dir)
 {
     char procs[4096];
     int n = std::snprintf(procs, sizeof procs, "%s/cgroup.procs", dir);
-    int fd = n > 0 && static_cast<std::size_t>(n) < sizeof procs ? ::open(procs, O_WRONLY | O_CLOEXEC) : -1;
-    bool ok = fd >= 0 && ::write(fd, "0", 1) == 1;
-    if (fd >= 0)
-        ::close(fd);
+    owned_fd file(n > 0 && static_cast<std::size_t>(n) < sizeof procs ? ::open(procs, O_WRONLY | O_CLOEXEC) : -1);
+    bool ok = file.valid() && ::write(file.get(), "0", 1) == 1;
     return ok ? nullptr : "cannot join the grading's cpuset";
 }
 

@@ -1,5 +1,7 @@
 #include "grader/common/files.h"
 
+#include "spawn/owned_fd.h"
+
 #include <algorithm>
 
 #include <cerrno>
@@ -15,19 +17,17 @@
 
 bool read_whole(const std::string& path, std::string& bytes, std::size_t most)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    owned_fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int fd = file.get();
     if (fd < 0)
         return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    }
     bytes.clear();
     char block[65536];
     for (ssize_t got; bytes.size() <= most && (got = ::read(fd, block, sizeof block)) > 0;)
         bytes.append(block, static_cast<std::size_t>(got));
-    ::close(fd);
     if (bytes.size() > most + 1)
         bytes.resize(most + 1);
     return true;
@@ -40,24 +40,29 @@ bool write_whole(const std::string& path, const std::string& bytes, mode_t mode,
 
 bool write_whole_at(int dir, const char* name, const std::string& bytes, mode_t mode, long owner)
 {
-    int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+    owned_fd file(::openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+    int fd = file.get();
     if (fd < 0)
         return false;
     bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     if (owner >= 0)
         ok = ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(owner)) == 0 && ok;
-    return ::close(fd) == 0 && ok;
+    return file.close() && ok;
 }
 
 bool copy_whole(const std::string& from, const std::string& to, mode_t mode, std::size_t most)
 {
-    int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    owned_fd source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int in = source.get();
     if (in < 0)
         return false;
     struct stat st;
-    int out = -1;
-    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= most &&
-              (out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode)) >= 0;
+    owned_fd copy;
+    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= most;
+    if (ok)
+        copy.reset(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+    int out = copy.get();
+    ok = ok && out >= 0;
     // in the kernel: a program of megabytes is not drawn through our memory page by
     // page; read and written where the two file systems cannot copy between them
     bool by_hand = false;
@@ -81,8 +86,8 @@ bool copy_whole(const std::string& from, const std::string& to, mode_t mode, std
         ok = got > 0;
         copied += got > 0 ? static_cast<std::size_t>(got) : 0;
     }
-    ::close(in);
-    if (out >= 0 && ::close(out) != 0)
+    source.reset();
+    if (!copy.close())
         ok = false;
     return ok && copied <= most;
 }
@@ -95,13 +100,11 @@ std::string system_error(const std::string& what)
 // The first entry of the folder at fd other than . and .., or "".
 static std::string first_entry(int fd)
 {
-    int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (d == nullptr) {
-        if (copy >= 0)
-            ::close(copy);
+    owned_fd copy(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* d = copy.valid() ? ::fdopendir(copy.get()) : nullptr;
+    if (d == nullptr)
         return "";
-    }
+    copy.release();     // the folder's stream owns it now
     std::string name;
     while (dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
@@ -118,12 +121,13 @@ bool write_atomic(const std::string& path, const std::string& bytes, lasting how
     std::size_t slash = path.rfind('/');
     std::string temp = path.substr(0, slash + 1) + ".tmp-" + std::to_string(::getpid()) + "-" +
                        path.substr(slash + 1);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    owned_fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    int fd = file.get();
     if (fd < 0)
         return false;
     bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
               (how == lasting::until_written_again || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    ok = file.close() && ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
@@ -139,7 +143,8 @@ bool remove_tree(const std::string& path)
 {
     // One folder open at a time, walking down by name and up by "..": a chain of
     // folders deeper than PATH_MAX or than our descriptor limit is removed all the same.
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    owned_fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int fd = folder.get();
     if (fd < 0)
         return ::unlink(path.c_str()) == 0 || errno == ENOENT;
     std::vector<std::string> down;
@@ -158,7 +163,7 @@ bool remove_tree(const std::string& path)
                 sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub < 0)
                 break;
-            ::close(fd);
+            folder.reset(sub);
             fd = sub;
             down.push_back(name);
             continue;
@@ -166,14 +171,13 @@ bool remove_tree(const std::string& path)
         if (down.empty())
             break;
         int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(fd);
+        folder.reset(up);
         fd = up;
         if (fd < 0 || ::unlinkat(fd, down.back().c_str(), AT_REMOVEDIR) != 0)
             break;
         down.pop_back();
     }
-    if (fd >= 0)
-        ::close(fd);
+    folder.reset();
     return ::rmdir(path.c_str()) == 0;
 }
 

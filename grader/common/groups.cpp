@@ -1,6 +1,7 @@
 #include "grader/common/groups.h"
 
 #include "grader/common/files.h"
+#include "spawn/owned_fd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,11 +38,11 @@ void pause_ms(long ms)
 // Up to size - 1 bytes of a small file, NUL-ended; -1 when it cannot be read.
 ssize_t read_small(const char* path, char* buf, std::size_t size)
 {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    owned_fd file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!file.valid())
         return -1;
-    ssize_t got = ::read(fd, buf, size - 1);
-    ::close(fd);
+    ssize_t got = ::read(file.get(), buf, size - 1);
+    file.reset();
     buf[got > 0 ? got : 0] = 0;
     return got;
 }
@@ -70,7 +71,8 @@ std::int64_t number_in_file(const std::string& path)
 // Sends SIGKILL to every process listed in procs; returns how many were listed.
 int kill_listed(const char* procs)
 {
-    int fd = ::open(procs, O_RDONLY | O_CLOEXEC);
+    owned_fd file(::open(procs, O_RDONLY | O_CLOEXEC));
+    int fd = file.get();
     if (fd < 0)
         return 0;
     char buf[4096];
@@ -94,7 +96,6 @@ int kill_listed(const char* procs)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         ++listed;
     }
-    ::close(fd);
     return listed;
 }
 
@@ -139,11 +140,11 @@ void remove_tree_at(const char* dir, int depth)
         ::closedir(d);
     }
     char kill_file[4096];
-    int k = join_path(kill_file, dir, "cgroup.kill") ? ::open(kill_file, O_WRONLY | O_CLOEXEC) : -1;
-    if (k >= 0) {
-        ssize_t ignored = ::write(k, "1", 1);
+    owned_fd killer(join_path(kill_file, dir, "cgroup.kill") ? ::open(kill_file, O_WRONLY | O_CLOEXEC) : -1);
+    if (killer.valid()) {
+        ssize_t ignored = ::write(killer.get(), "1", 1);
         (void)ignored;
-        ::close(k);
+        killer.reset();
     }
     empty_group(dir);
     remove_dir(dir);
@@ -230,12 +231,12 @@ bool usable(const std::string& dir)
 
 bool write_small(const std::string& path, const std::string& text)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    owned_fd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file.valid())
         return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    bool ok = ::write(file.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
     int e = errno;
-    ::close(fd);
+    file.reset();
     errno = e;
     return ok;
 }
@@ -358,11 +359,8 @@ const char* join_test_group(const test_group& g)
     int count = g.kind == group_kind::v1 ? 3 : 1;
     for (int i = 0; i < count; ++i) {
         char procs[4096];
-        int fd = join_path(procs, dirs[i]->c_str(), "cgroup.procs") ? ::open(procs, O_WRONLY | O_CLOEXEC) : -1;
-        bool ok = fd >= 0 && ::write(fd, "0", 1) == 1;
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok)
+        owned_fd file(join_path(procs, dirs[i]->c_str(), "cgroup.procs") ? ::open(procs, O_WRONLY | O_CLOEXEC) : -1);
+        if (!file.valid() || ::write(file.get(), "0", 1) != 1)
             return "cannot join the test's control group";
     }
     return nullptr;

@@ -1,5 +1,7 @@
 // The processes of this machine (or of our PID namespace) as /proc lists them.
 #pragma once
+#include "spawn/owned_fd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -32,11 +34,11 @@ void for_each_process(Visit visit)
             continue;
         char path[64], stat[512] = {};
         std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        owned_fd file(::open(path, O_RDONLY | O_CLOEXEC));
+        if (!file.valid())
             continue;
-        ssize_t got = ::read(fd, stat, sizeof stat - 1);
-        ::close(fd);
+        ssize_t got = ::read(file.get(), stat, sizeof stat - 1);
+        file.reset();
         // "pid (name) state ppid ...": the name may hold blanks and parentheses
         const char* close_paren = got > 0 ? std::strrchr(stat, ')') : nullptr;
         char state = 0;

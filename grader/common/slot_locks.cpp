@@ -1,6 +1,7 @@
 #include "grader/common/slot_locks.h"
 
 #include "grader/common/files.h"
+#include "spawn/owned_fd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,14 +30,13 @@ int lock_first_free(const std::string& folder, const std::string& prefix, const 
 {
     for (long n : numbers) {
         std::string path = folder + "/" + prefix + std::to_string(n);
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
+        owned_fd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!lock.valid())
             continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
             taken = n;
-            return fd;
+            return lock.release();
         }
-        ::close(fd);
     }
     return -1;
 }
@@ -44,16 +44,12 @@ int lock_first_free(const std::string& folder, const std::string& prefix, const 
 int lock_waiting(const std::string& folder, const std::string& prefix, long number)
 {
     std::string path = folder + "/" + prefix + std::to_string(number);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    owned_fd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.valid())
         return -1;
     int locked;
     do
-        locked = ::flock(fd, LOCK_EX);
+        locked = ::flock(lock.get(), LOCK_EX);
     while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return locked == 0 ? lock.release() : -1;
 }

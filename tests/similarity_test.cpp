@@ -397,5 +397,11 @@ TEST(Similarity, PageInHeadlessChromium)
     for (std::size_t at = box.out.find("xMax=\""); at != std::string::npos; at = box.out.find("xMax=\"", at + 1))
         widest = std::max(widest, std::stod(box.out.substr(at + 6)));
     EXPECT_LE(widest, page_width);
+    // every section printed, those below the screen too, and what follows them
     EXPECT_NE(box.out.find(">Clusters</word>"), std::string::npos);
+    EXPECT_NE(box.out.find(">Closest</word>"), std::string::npos);
+    std::size_t sections = 0;
+    for (std::size_t at = box.out.find(">and</word>"); at != std::string::npos; at = box.out.find(">and</word>", at + 1))
+        ++sections;
+    EXPECT_GE(sections, 20u) << "a flagged pair's heading missing from the print";
 }

@@ -33,54 +33,63 @@ def group_of(corpus, name):
     return None
 
 
-def auc(positives, negatives):
-    """The chance that a copy's pair outscores an honest pair, ties counting half."""
-    if not positives or not negatives:
+def auc(positives, negatives, pos_zero=0, neg_zero=0):
+    """The chance that a copy's pair outscores an honest pair, ties counting half;
+    pos_zero and neg_zero more of each scored 0."""
+    n1, n0 = len(positives) + pos_zero, len(negatives) + neg_zero
+    if n1 == 0 or n0 == 0:
         return float("nan")
-    ranked = sorted([(s, 1) for s in positives] + [(s, 0) for s in negatives])
-    rank_sum, i = 0.0, 0
-    while i < len(ranked):
-        j = i
-        while j < len(ranked) and ranked[j][0] == ranked[i][0]:
-            j += 1
-        mid = (i + j + 1) / 2
-        rank_sum += mid * sum(1 for k in range(i, j) if ranked[k][1] == 1)
-        i = j
-    n1, n0 = len(positives), len(negatives)
-    return (rank_sum - n1 * (n1 + 1) / 2) / (n1 * n0)
+    pos_at, neg_at = {0.0: pos_zero}, {0.0: neg_zero}
+    for x in positives:
+        pos_at[x] = pos_at.get(x, 0) + 1
+    for x in negatives:
+        neg_at[x] = neg_at.get(x, 0) + 1
+    wins, below = 0.0, 0
+    for x in sorted(set(pos_at) | set(neg_at)):
+        p, q = pos_at.get(x, 0), neg_at.get(x, 0)
+        wins += p * (below + q / 2)
+        below += q
+    return wins / (n1 * n0)
 
 
 def measure(corpus, labels, rows):
-    names = sorted(labels)
-    groups = {n: group_of(corpus, n) for n in names}
-    scores, flags = {}, {}
+    """Every pair within a language group counts; those not in rows scored 0. The
+    pairs are never listed one by one: 10,000 sources make 50 million of them."""
+    groups = {n: group_of(corpus, n) for n in labels}
+    members, families = {}, {}
+    for n, g in groups.items():
+        if g is not None:
+            members[g] = members.get(g, 0) + 1
+            if labels[n] != "-":
+                families[(g, labels[n])] = families.get((g, labels[n]), 0) + 1
+    all_pairs = sum(k * (k - 1) // 2 for k in members.values())
+    copies = sum(k * (k - 1) // 2 for k in families.values())
+    pos, neg, wrong = [], [], []
+    tp = fp = 0
+    has_flags = False
     for row in rows:
-        key = tuple(sorted((row[0], row[1])))
-        scores[key] = float(row[2])
+        a, b = row[0], row[1]
+        if groups.get(a) is None or groups.get(a) != groups.get(b):
+            continue
+        copy = labels[a] != "-" and labels[a] == labels[b]
+        s = float(row[2])
+        (pos if copy else neg).append(s)
         if len(row) > 3:
-            flags[key] = row[3] == "yes"
-    pos, neg = [], []
-    tp = fp = fn = 0
-    wrong = []
-    for i, a in enumerate(names):
-        for b in names[i + 1:]:
-            if groups[a] is None or groups[a] != groups[b]:
-                continue
-            copy = labels[a] != "-" and labels[a] == labels[b]
-            s = scores.get((a, b), 0.0)
-            (pos if copy else neg).append(s)
-            f = flags.get((a, b), False)
+            has_flags = True
+            f = row[3] == "yes"
             tp += copy and f
             fp += (not copy) and f
-            fn += copy and not f
-            if copy != f and flags:
-                wrong.append((a, b, s, "missed" if copy else "false alarm"))
-    result = {"pairs": len(pos) + len(neg), "copies": len(pos), "auc": auc(pos, neg),
-              "highest_honest": max(neg, default=0.0), "lowest_copy": min(pos, default=0.0)}
-    if flags:
+            if f and not copy:
+                wrong.append((a, b, s, "false alarm"))
+    # the pairs not listed scored 0
+    pos_zero, neg_zero = copies - len(pos), all_pairs - copies - len(neg)
+    result = {"pairs": all_pairs, "copies": copies, "auc": auc(pos, neg, pos_zero, neg_zero),
+              "highest_honest": max(neg, default=0.0), "lowest_copy": min(pos, default=0.0) if pos_zero == 0 else 0.0}
+    if has_flags:
         result["precision"] = tp / (tp + fp) if tp + fp else 1.0
-        result["recall"] = tp / (tp + fn) if tp + fn else 1.0
-        result["wrong"] = wrong
+        result["recall"] = tp / copies if copies else 1.0
+        result["false_alarms"] = len(wrong)
+        result["wrong"] = wrong[:5]
     return result
 
 
@@ -92,8 +101,9 @@ def main():
           (r["pairs"], r["copies"], r["auc"], r["highest_honest"], r["lowest_copy"]))
     if "precision" in r:
         print("at its threshold: precision %.2f  recall %.2f" % (r["precision"], r["recall"]))
-        for a, b, s, what in r["wrong"]:
-            print("  %s: %s, %s (%.3f)" % (what, a, b, s))
+        if r["false_alarms"]:
+            print("false alarms %d, such as %s" % (r["false_alarms"],
+                                                  ", ".join("%s-%s (%.3f)" % (a, b, s) for a, b, s, _ in r["wrong"])))
 
 
 if __name__ == "__main__":

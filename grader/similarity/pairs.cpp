@@ -35,20 +35,31 @@ void score_some(const std::vector<std::uint32_t>& members, const std::vector<fin
                 const std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>& rare, std::size_t from,
                 std::size_t step, std::vector<scored_pair>& out)
 {
-    std::vector<std::uint32_t> seen_by(prints.size(), UINT32_MAX);
+    std::vector<std::uint32_t> seen_by(prints.size(), UINT32_MAX), shared(prints.size(), 0);
+    std::vector<std::uint32_t> partners;
     for (std::size_t k = from; k < members.size(); k += step) {
         std::uint32_t a = members[k];
+        partners.clear();
         for (const weighted_hash& w : prints[a].distinct) {
             if (w.weight <= 0 || w.holders < 2 || w.holders > candidate_holders)
                 continue;
             for (std::uint32_t b : rare.at(w.hash)) {
-                if (b <= a || seen_by[b] == a)
+                if (b <= a)
                     continue;
-                seen_by[b] = a;
-                double s = pair_score(prints[a], prints[b]);
-                if (s >= 0.0005)
-                    out.push_back({a, b, s, false, 0, 0, {}});
+                if (seen_by[b] != a) {
+                    seen_by[b] = a;
+                    shared[b] = 0;
+                    partners.push_back(b);
+                }
+                ++shared[b];
             }
+        }
+        for (std::uint32_t b : partners) {
+            if (shared[b] < candidate_shared)
+                continue;
+            double s = pair_score(prints[a], prints[b]);
+            if (s >= 0.0005)
+                out.push_back({a, b, s, false, 0, 0, {}});
         }
     }
 }

@@ -6,8 +6,11 @@
 
 #include <vector>
 
-// A pair is looked at only when it shares a hash held by at most this many.
+// A pair is looked at only when it shares at least candidate_shared hashes held by
+// at most candidate_holders contestants: fewer could not make a score worth a look,
+// and honest solutions of a small task share a few such runs by chance.
 constexpr std::uint32_t candidate_holders = 32;
+constexpr std::uint32_t candidate_shared = 3;
 
 // A source with fewer weighing hashes than this is too short for its containment
 // alone to tell: its score is scaled down in proportion.

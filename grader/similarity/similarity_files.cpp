@@ -47,7 +47,12 @@ std::string similarity_json(const similarity_report& r)
         clusters.push_back(names);
     }
     j["clusters"] = clusters;
-    json pairs = json::array();
+    // the pairs one a line, each written as it comes: a large contest has millions
+    j["pairs"] = json::array();
+    std::string text = j.dump(2, ' ', false, json::error_handler_t::replace);
+    text.erase(text.rfind('['));
+    text += "[";
+    const char* sep = "\n";
     for (const scored_pair& p : r.pairs) {
         json pj = {{"a", r.sources[p.a].name}, {"b", r.sources[p.b].name}, {"score", std::stod(score_text(p.score))},
                    {"flagged", p.flagged}, {"cluster", p.cluster > 0 ? json(p.cluster) : json(nullptr)}};
@@ -58,8 +63,9 @@ std::string similarity_json(const similarity_report& r)
                 fragments.push_back({{"a_lines", {f.a_from, f.a_to}}, {"b_lines", {f.b_from, f.b_to}}, {"words", f.tokens}});
             pj["fragments"] = fragments;
         }
-        pairs.push_back(pj);
+        text += sep;
+        text += "    " + pj.dump(-1, ' ', false, json::error_handler_t::replace);
+        sep = ",\n";
     }
-    j["pairs"] = pairs;
-    return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    return text + (r.pairs.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

@@ -10,7 +10,7 @@
 std::string similarity_csv(const similarity_report& r);
 
 // {"format": 1, "threshold", "rule", "compared_pairs", "contestants": [...],
-// "clusters": [[names]], "pairs": [...]}: every key always there.
+// "clusters": [[names]], "pairs": [...]}: every key always there, a pair a line.
 std::string similarity_json(const similarity_report& r);
 
 // A score as the files show it: three places.

@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t most_lines = 3000;
 // The closest pairs that were not flagged, listed for a look.
 constexpr std::size_t closest_unflagged = 20;
+// Flagged pairs shown side by side, the strongest first; the rest are listed alone,
+// so that the page of a large contest still opens at once.
+constexpr std::size_t most_shown_pairs = 200;
 
 const char* const style = R"(
 body { font: 15px/1.4 system-ui, sans-serif; margin: 1.5em; color: #222; }
@@ -21,6 +24,8 @@ table { border-collapse: collapse; margin: .5em 0 1.5em; }
 th, td { border: 1px solid #bbb; padding: .2em .5em; text-align: left; vertical-align: top; overflow-wrap: anywhere; }
 th { background: #eee; }
 td.num, th.num { text-align: right; white-space: nowrap; }
+/* a section off the screen is laid out only once it is scrolled to: a large contest's page opens at once */
+section { content-visibility: auto; contain-intrinsic-size: auto 40em; }
 .side { display: grid; grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); gap: .8em; }
 .side h4 { margin: .2em 0; overflow-wrap: anywhere; }
 pre { background: #f6f6f6; padding: .4em; margin: 0; font-size: .85em; white-space: pre-wrap; overflow-wrap: anywhere; }
@@ -41,6 +46,7 @@ pre i { font-style: normal; color: #888; user-select: none; }
   body { margin: 0; font-size: 9pt; color: #000; }
   a { color: inherit; text-decoration: none; }
   pre { font-size: 7pt; }
+  section { content-visibility: visible; }
   h2, h3 { break-after: avoid; }
   tr { break-inside: avoid; }
   pre span.m, .legend .m { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
@@ -147,13 +153,19 @@ std::string similarity_page(const similarity_report& r, bool ranking)
         if (p.flagged) {
             std::string link = "p";
             link += std::to_string(k);
-            rows += pair_row(r, p, link);
-            sections += pair_section(r, p, k++);
+            bool shown = k < most_shown_pairs;
+            rows += pair_row(r, p, shown ? link : "");
+            if (shown)
+                sections += pair_section(r, p, k);
+            ++k;
         } else if (unflagged++ < closest_unflagged) {
             closest += pair_row(r, p, "");
         }
     }
     h += rows.empty() ? "<p>None.</p>\n" : pair_head + rows + "</tbody></table>\n";
+    if (k > most_shown_pairs)
+        h += "<p class=\"note\">The first " + std::to_string(most_shown_pairs) + " pairs are shown below; " +
+             "similarity.json holds where every flagged pair matches.</p>\n";
     if (!sections.empty())
         h += "<p class=\"legend\"><span class=\"m\">matching lines</span> <span class=\"g\">given code</span></p>\n" +
              sections;

@@ -346,7 +346,7 @@ int contest_main(int argc, char** argv)
     plan_jobs(c);
     tell_decided(c);
     contest_temp temp;
-    c.scratch = open_contest_temp(temp) ? temp.dir : c.work;
+    c.scratch = open_contest_temp(temp, c.slot_busy.size(), c.single) ? temp.dir : c.work;
     grade_all(c);
     std::vector<standing> ranked;
     bool written = publish(c, info, ranked);

@@ -3,11 +3,25 @@
 #include "grader/grading/locate.h"
 
 #include <cstdlib>
+#include <string>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
-bool open_contest_temp(contest_temp& t)
+namespace {
+
+// What one grading keeps there at most: its compiler's files (its memory limit
+// bounds them, as the pages are counted to it), each test's output kept after the
+// test (one more than --fsize), and its source copy, program and grade's captured
+// output within the slack. A source that makes its compiler write without end
+// meets its own limit, never the machine's memory.
+constexpr int most_tests = 10;
+constexpr double slack_mib = 64;
+constexpr std::size_t inodes_a_grading = 4096;
+
+} // namespace
+
+bool open_contest_temp(contest_temp& t, std::size_t jobs, const options& single)
 {
     if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
         return false;
@@ -18,8 +32,11 @@ bool open_contest_temp(contest_temp& t)
     std::string dir = temp_root() + "/duodigit-contest-XXXXXX";
     if (::mkdtemp(dir.data()) == nullptr)
         return false;
+    double mib = single.compile_mem_mib + most_tests * (single.fsize_mib + 1) + slack_mib;
+    std::string size = "mode=0711,size=" + std::to_string(static_cast<unsigned long long>(mib * static_cast<double>(jobs))) +
+                       "m,nr_inodes=" + std::to_string(inodes_a_grading * jobs);
     // 0711 as a work folder is: the contestant's user passes through to its own
-    if (::mount("grade-temp", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0711") != 0) {
+    if (::mount("grade-temp", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) {
         ::rmdir(dir.c_str());
         return false;
     }

@@ -4,6 +4,9 @@
 // on a disk that churn costs each grading more than its checker does (a folder
 // removed may wait for the disk to drop its block).
 #pragma once
+#include "grader/grading/options.h"
+
+#include <cstddef>
 #include <string>
 
 struct contest_temp {
@@ -16,6 +19,7 @@ struct contest_temp {
 };
 
 // A mount namespace of the contest's own (the host's mounts as they are, ours
-// never seen there) and the tmpfs in it under TMPDIR; false where that cannot be
-// had (not root): nothing is mounted, and the gradings use TMPDIR as it is.
-bool open_contest_temp(contest_temp& t);
+// never seen there) and the tmpfs in it under TMPDIR, sized for jobs gradings at
+// once under single's limits (temp.cpp); false where that cannot be had (not root):
+// nothing is mounted, and the gradings use TMPDIR as it is.
+bool open_contest_temp(contest_temp& t, std::size_t jobs, const options& single);

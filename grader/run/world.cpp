@@ -52,6 +52,48 @@ bool loopback_up()
     return ok && ::ioctl(s.get(), SIOCSIFFLAGS, &ifr) == 0;
 }
 
+// One byte on sock, with the descriptor fd beside it where fd >= 0: how the helper
+// hands a namespace over, and the contestant its filter's listener.
+bool send_with_fd(int sock, char byte, int fd)
+{
+    struct iovec io = {&byte, 1};
+    alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr msg = {};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    if (fd >= 0) {
+        msg.msg_control = room;
+        msg.msg_controllen = sizeof room;
+        struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
+    }
+    return ::sendmsg(sock, &msg, MSG_NOSIGNAL) == 1;
+}
+
+// One byte from sock into byte, and the descriptor that came with it into fd (-1:
+// none; it closes on exec); recvmsg's count, again after a signal.
+ssize_t receive_with_fd(int sock, char& byte, int& fd, int flags)
+{
+    struct iovec io = {&byte, 1};
+    alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    struct msghdr msg = {};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = room;
+    msg.msg_controllen = sizeof room;
+    ssize_t got;
+    while ((got = ::recvmsg(sock, &msg, flags | MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    struct cmsghdr* c = got == 1 ? CMSG_FIRSTHDR(&msg) : nullptr;
+    fd = -1;
+    if (c != nullptr && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+        std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
+    return got;
+}
+
 // The contestant's end of the socket by which its filter's listener reaches the init.
 int end_watch_sock = -1;
 
@@ -64,24 +106,12 @@ const char* supervisor_at = nullptr;
 int take_end_watch(int sock)
 {
     char byte = 0;
-    struct iovec io = {&byte, 1};
-    alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-    struct msghdr msg = {};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = room;
-    msg.msg_controllen = sizeof room;
-    ssize_t got;
-    while ((got = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-    }
+    int listener = -1;
+    ssize_t got = receive_with_fd(sock, byte, listener, 0);
     char done = got == 1 && (supervisor_at == nullptr || ::umount2(supervisor_at, MNT_DETACH) == 0) ? 1 : 0;
     if (got == 1)
         ::send(sock, &done, 1, MSG_NOSIGNAL);
     ::close(sock);
-    struct cmsghdr* c = got == 1 ? CMSG_FIRSTHDR(&msg) : nullptr;
-    int listener = -1;
-    if (c != nullptr && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
-        std::memcpy(&listener, CMSG_DATA(c), sizeof(int));
     return listener;
 }
 
@@ -219,24 +249,8 @@ constexpr int nets_ahead = 2;
             if (::setns(home, CLONE_NEWNET) != 0)
                 ::_exit(1);
         }
-        int made = made_net.get();
         // a namespace, or none: the test then makes its own
-        char none = made < 0 ? 1 : 0;
-        struct iovec io = {&none, 1};
-        alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-        struct msghdr msg = {};
-        msg.msg_iov = &io;
-        msg.msg_iovlen = 1;
-        if (made >= 0) {
-            msg.msg_control = room;
-            msg.msg_controllen = sizeof room;
-            struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &made, sizeof(int));
-        }
-        if (::sendmsg(sock, &msg, MSG_NOSIGNAL) != 1)
+        if (!send_with_fd(sock, made_net.valid() ? 0 : 1, made_net.get()))
             break;
     }
     ::_exit(0);
@@ -288,22 +302,13 @@ int take_net(net_maker& m)
     if (!m.sock.valid() || m.asked == 0)
         return -1;
     char none = 1;
-    struct iovec io = {&none, 1};
-    alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-    struct msghdr msg = {};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = room;
-    msg.msg_controllen = sizeof room;
-    if (::recvmsg(m.sock.get(), &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1)
+    int net = -1;
+    if (receive_with_fd(m.sock.get(), none, net, MSG_DONTWAIT) != 1)
         return -1;      // none ready yet: the test makes its own
+    owned_fd made(net);
     --m.asked;
     ask_for_nets(m);
-    struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    int net = -1;
-    if (none == 0 && c != nullptr && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
-        std::memcpy(&net, CMSG_DATA(c), sizeof(int));
-    return net;
+    return none == 0 ? made.release() : -1;
 }
 
 void keep_command_line(int argc, char** argv)
@@ -377,22 +382,8 @@ const char* enter_test_world(const world_plan& plan)
 
 bool hand_over_to_init(int listener)
 {
-    struct iovec io = {const_cast<char*>("w"), 1};
-    alignas(struct cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-    struct msghdr msg = {};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    if (listener >= 0) {
-        msg.msg_control = room;
-        msg.msg_controllen = sizeof room;
-        struct cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &listener, sizeof(int));
-    }
     char done = 0;
-    bool handed = end_watch_sock >= 0 && ::sendmsg(end_watch_sock, &msg, MSG_NOSIGNAL) == 1 &&
+    bool handed = end_watch_sock >= 0 && send_with_fd(end_watch_sock, 'w', listener) &&
                   ::read(end_watch_sock, &done, 1) == 1 && done == 1;
     if (listener >= 0)
         ::close(listener);

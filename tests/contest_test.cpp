@@ -232,8 +232,9 @@ TEST(Contest, FixtureGradedThreeAtATime)
 
     // one folder per contestant, and the contest's files; who had nothing to grade
     // has a folder for the sheets alone
-    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "ranking.csv", "similarity.csv",
-                                                 "similarity.html", "similarity.json", "nobody", "twice"};
+    std::vector<std::string> expected_entries = {".duodigit-results", "index.html", "index.ro.html", "ranking.csv",
+                                                 "similarity.csv", "similarity.html", "similarity.json", "nobody",
+                                                 "twice"};
     for (const auto& [name, source] : sources)
         expected_entries.push_back(name);
     std::sort(expected_entries.begin(), expected_entries.end());
@@ -559,11 +560,23 @@ TEST(Contest, PageInHeadlessChromium)
     EXPECT_NE(dom.out.find("<tr><td>10 / 5 / 0</td><td>4 / 1 / 4</td>"), std::string::npos);
     EXPECT_NE(dom.out.find("<tr><td>slowest AC, CPU s</td><td>0."), std::string::npos);
 
+    // The same page in Romanian, each linking to the other: the ranking's notes, the
+    // legend and the details in the contestants' words.
+    run_result ro = run_in(dir.path, chromium, {.args = chromium_args(profile, "--dump-dom", out + "/index.ro.html")});
+    ASSERT_EQ(ro.code, 0) << ro.err;
+    for (const std::string& said :
+         {std::string("<html lang=\"ro\">"), std::string("<a href=\"index.html\" hreflang=\"en\">English</a>"),
+          std::string("<h2>Clasament</h2>"), std::string("<td class=\"note\">testul 5: TLE limită de timp depășită</td>"),
+          std::string("<td class=\"note\">mai multe surse: a.cpp, b.c</td>"), std::string("Foaia concurentului"),
+          std::string("o secvență corectă, cealaltă greșită"), std::string("<h2>Totaluri</h2>")})
+        EXPECT_NE(ro.out.find(said), std::string::npos) << said;
+    EXPECT_NE(dom.out.find("<a href=\"index.ro.html\" hreflang=\"ro\">Română</a>"), std::string::npos);
+
     // A phone, a laptop: nothing past the right edge but inside a box that scrolls,
-    // no word cut in two, the chart's labels at the body's size.
-    for (int width : {1366, 390}) {
-        SCOPED_TRACE(width);
-        nlohmann::json m = measure(dir.path, out + "/index.html", width);
+    // no word cut in two, the chart's labels at the body's size; in both languages.
+    for (auto [width, page] : {std::pair{1366, "index.html"}, std::pair{390, "index.html"}, std::pair{390, "index.ro.html"}}) {
+        SCOPED_TRACE(std::to_string(width) + " " + page);
+        nlohmann::json m = measure(dir.path, out + "/" + page, width);
         ASSERT_TRUE(m.is_object()) << m;
         EXPECT_EQ(m["width"], width);
         EXPECT_LE(m["scroll"].get<int>(), width) << "the page scrolls sideways";
@@ -1285,8 +1298,9 @@ TEST(Contest, LinksAreNotGraded)
         EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
     }
     // each has its sheet, saying why; none holds a byte of what a link points at
-    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{".duodigit-results", "alice", "eve", "index.html", "mallory",
-                                                             "mallory2", "ranking.csv", "similarity.csv",
+    EXPECT_EQ(folder_entries(out), (std::vector<std::string>{".duodigit-results", "alice", "eve", "index.html",
+                                                             "index.ro.html", "mallory", "mallory2", "ranking.csv",
+                                                             "similarity.csv",
                                                              "similarity.html", "similarity.json", "zed"}));
     EXPECT_EQ(all_bytes(out).find("root-only secret"), std::string::npos);
 }

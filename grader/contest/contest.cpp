@@ -360,7 +360,7 @@ int contest_main(int argc, char** argv)
         print_ranking(ranked, info);
     std::fflush(stdout);
     if (!written)
-        std::fprintf(stderr, "grade: cannot write ranking.csv, index.html, the similarity report or a contestant's sheet in %s\n",
+        std::fprintf(stderr, "grade: cannot write ranking.csv, index.html, index.ro.html, the similarity report or a contestant's sheet in %s\n",
                      c.out.c_str());
     if (c.stop_signal != 0) {
         std::fprintf(stderr, "grade: stopped; %d finished, the same command grades the rest\n", c.done);

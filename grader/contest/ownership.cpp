@@ -13,7 +13,7 @@
 
 bool contest_own_file(const std::string& name)
 {
-    return name == "ranking.csv" || name == "index.html" || name == "similarity.csv" || name == "similarity.json" ||
+    return name == "ranking.csv" || name == "index.html" || name == "index.ro.html" || name == "similarity.csv" || name == "similarity.json" ||
            name == "similarity.html";
 }
 

@@ -113,8 +113,10 @@ bool publish(contest& c, contest_info& info, std::vector<standing>& ranked)
     }
     bool written = true;
     info.similarity = contest_similarity(c.roster, c.opts.similarity, c.out, written);
-    written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info), lasting::until_written_again) &&
-              write_atomic(c.out + "/index.html", contest_page(ranked, info), lasting::until_written_again) && written;
+    written = write_atomic(c.out + "/ranking.csv", ranking_csv(ranked, info), lasting::until_written_again) && written;
+    for (sheet_language lang : {sheet_language::en, sheet_language::ro})
+        written = write_atomic(c.out + "/" + page_file(lang), contest_page(ranked, info, lang), lasting::until_written_again) &&
+                  written;
     return write_sheets(c, ranked, info) && written;
 }
 

@@ -145,9 +145,10 @@ void give_awards(std::vector<standing>& ranked, std::vector<award_level>& levels
     }
 }
 
-std::string award_rule_text(const award_level& level)
+std::string award_rule_text(const award_level& level, sheet_language lang)
 {
     if (level.rule == award_rule::points)
-        return level.given + " points or more";
-    return "at most " + level.given + " of the ranked, this award or a better one";
+        return lang == sheet_language::ro ? "cel puțin " + level.given + " puncte" : level.given + " points or more";
+    return said({"at most ", "cel mult "}, lang) + level.given +
+           said({" of the ranked, this award or a better one", " din cei clasați, acest premiu sau unul mai bun"}, lang);
 }

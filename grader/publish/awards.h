@@ -2,6 +2,8 @@
 // contestants ("gold=1/12,silver=1/4,bronze=1/2") or by points ("Premiul I=90,...").
 // Ties are never split. Text in, cut-offs and each standing's award out.
 #pragma once
+#include "grader/publish/shown_language.h"
+
 #include <string>
 #include <vector>
 
@@ -31,4 +33,4 @@ bool parse_awards(const std::string& text, std::vector<award_level>& levels, std
 void give_awards(std::vector<standing>& ranked, std::vector<award_level>& levels);
 
 // A level's rule in words: "at most 1/12 of the ranked, with ties" or "90 points or more".
-std::string award_rule_text(const award_level& level);
+std::string award_rule_text(const award_level& level, sheet_language lang = sheet_language::en);

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
-// One self-contained HTML page.
-std::string contest_page(const std::vector<standing>& ranked, const contest_info& info);
+// The page's file in the results folder: index.html (English), index.ro.html (Romanian).
+const char* page_file(sheet_language lang);
+
+// One self-contained HTML page, in lang.
+std::string contest_page(const std::vector<standing>& ranked, const contest_info& info,
+                         sheet_language lang = sheet_language::en);
 
 // The link from the page to a contestant's sheet: the folder's name, percent-encoded.
 std::string sheet_link(const std::string& name, const char* file = "index.html");

@@ -6,8 +6,6 @@
 
 #include <string>
 
-enum class sheet_language { ro, en };
-
 // The sheet's file in the contestant's folder: index.html (Romanian), index.en.html.
 const char* sheet_file(sheet_language lang);
 

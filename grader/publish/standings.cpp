@@ -34,15 +34,18 @@ bool compile_failed(const standing& s)
 }
 
 // What has befallen one who has no result, or a compilation error, in words; "" otherwise.
-std::string state_text(const standing& s)
+std::string state_text(const standing& s, sheet_language lang)
 {
     if (s.kind == standing_kind::problem)
-        return s.note;
+        return lang == sheet_language::ro ? problem_in_romanian(s.note) : s.note;
     if (s.kind == standing_kind::failed)
-        return "grading failure: " + s.note;
+        return said({"grading failure: ", "eșec al evaluării: "}, lang) + s.note;
     if (s.kind == standing_kind::pending)
-        return "not graded";
-    return compile_failed(s) ? verdict_name(verdict_kind::compilation_error) : "";
+        return said({"not graded", "neevaluat"}, lang);
+    if (!compile_failed(s))
+        return "";
+    return lang == sheet_language::ro ? look_of(verdict_name(verdict_kind::compilation_error)).ro
+                                      : verdict_name(verdict_kind::compilation_error);
 }
 
 namespace {
@@ -215,16 +218,17 @@ std::string isolation_of(const std::vector<standing>& all)
     return text;
 }
 
-std::string loss_note(const standing& s, int max)
+std::string loss_note(const standing& s, int max, sheet_language lang)
 {
     if (s.kind != standing_kind::graded || compile_failed(s))
-        return state_text(s);
+        return state_text(s, lang);
     if (s.total >= max)
         return "";
     for (const json& t : tests_of(s)) {
         std::string v = text_of(t, "verdict");
         if (!verdict_is(t, verdict_kind::accepted))
-            return "test " + std::to_string(whole_of(t, "test")) + ": " + look_of(v).code + " " + v;
+            return said({"test ", "testul "}, lang) + std::to_string(whole_of(t, "test")) + ": " + look_of(v).code +
+                   " " + (lang == sheet_language::ro && *look_of(v).ro != 0 ? look_of(v).ro : v.c_str());
     }
     return "";
 }

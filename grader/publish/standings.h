@@ -3,6 +3,7 @@
 #pragma once
 #include "grader/grading/languages.h"
 #include "grader/publish/awards.h"
+#include "grader/publish/shown_language.h"
 #include "grader/report/result_document.h"
 
 #include <string>
@@ -61,7 +62,7 @@ bool compile_failed(const standing& s);
 const document* test_entry(const standing& s, int k);
 
 // What has befallen one who has no result, or a compilation error, in words; "" otherwise.
-std::string state_text(const standing& s);
+std::string state_text(const standing& s, sheet_language lang = sheet_language::en);
 
 // The CPU time of the gradings, their compiles and their tests, as their results
 // tell: of this run's (graded_now), or of the results kept from earlier runs.
@@ -94,7 +95,7 @@ std::string ranking_csv(const std::vector<standing>& ranked, const contest_info&
 
 // Why a contestant lost points, in a few words: the first test not accepted and its
 // verdict, a compilation error, the problem or the failure; "" at full marks.
-std::string loss_note(const standing& s, int max);
+std::string loss_note(const standing& s, int max, sheet_language lang = sheet_language::en);
 
 // The contest document's layout: 2 since it holds the title, the awards and its tests' runs.
 constexpr int contest_format = 2;

@@ -8,9 +8,9 @@
 
 int main(int argc, char** argv)
 {
-    if (similarity_wanted(argc, argv))
+    if (command_line_names(argc, argv, "--similarity"))
         return similarity_main(argc, argv);
-    if (contest_wanted(argc, argv))
+    if (command_line_names(argc, argv, "--contest"))
         return contest_main(argc, argv);
     return grading_main(argc, argv);
 }

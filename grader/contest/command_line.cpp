@@ -2,11 +2,34 @@
 
 #include "grader/grading/options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+
+// The contest's own options that take a text, and those that take nothing.
+struct text_option {
+    const char* name;
+    std::string contest_options::*field;
+};
+const text_option text_options[] = {
+    {"--contest", &contest_options::dir},
+    {"--out", &contest_options::out},
+    {"--cpus", &contest_options::cpus},
+    {"--title", &contest_options::title},
+};
+struct flag_option {
+    const char* name;
+    bool contest_options::*field;
+};
+const flag_option flag_options[] = {
+    {"--again", &contest_options::again},
+    {"--changed", &contest_options::changed},
+    {"--keep", &contest_options::keep},
+    {"--json", &contest_options::json},
+};
 
 // Options of grade that take no value (and --name=value); every other one takes the next word.
 bool is_flag(const std::string& a)
@@ -30,8 +53,9 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
         bool has_value = key.size() < a.size();
         if (has_value)
             value = a.substr(key.size() + 1);
-        bool ours = key == "--contest" || key == "--jobs" || key == "--out" || key == "--cpus" || key == "--awards" ||
-                    key == "--title";
+        bool ours = key == "--jobs" || key == "--awards" ||
+                    std::any_of(std::begin(text_options), std::end(text_options),
+                                [&](const text_option& t) { return key == t.name; });
         if (ours && !has_value) {
             if (i + 1 >= argc) {
                 why = a + " takes a value";
@@ -39,14 +63,14 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
             }
             value = argv[++i];
         }
-        if (key == "--contest") {
-            o.dir = value;
-        } else if (key == "--out") {
-            o.out = value;
-        } else if (key == "--cpus") {
-            o.cpus = value;
-        } else if (key == "--title") {
-            o.title = value;
+        auto text = std::find_if(std::begin(text_options), std::end(text_options),
+                                 [&](const text_option& t) { return key == t.name; });
+        auto flag = std::find_if(std::begin(flag_options), std::end(flag_options),
+                                 [&](const flag_option& f) { return a == f.name; });
+        if (text != std::end(text_options)) {
+            o.*(text->field) = value;
+        } else if (flag != std::end(flag_options)) {
+            o.*(flag->field) = true;
         } else if (key == "--awards") {
             if (!parse_awards(value, o.awards, why))
                 return false;
@@ -58,14 +82,6 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
                 return false;
             }
             o.jobs = static_cast<int>(n);
-        } else if (a == "--again") {
-            o.again = true;
-        } else if (a == "--changed") {
-            o.changed = true;
-        } else if (a == "--keep") {
-            o.keep = true;
-        } else if (a == "--json") {
-            o.json = true;
         } else if (a.compare(0, 2, "--") != 0 || a == "--") {
             why = "a contest grades the sources in its folder; no SOURCE or PROGRAM is taken (" + a + ")";
             return false;
@@ -87,12 +103,13 @@ bool parse_contest(int argc, char** argv, contest_options& o, std::string& why)
     return true;
 }
 
-bool contest_wanted(int argc, char** argv)
+bool command_line_names(int argc, char** argv, const char* option)
 {
+    std::size_t length = std::strlen(option);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             return false;
-        if (std::strcmp(argv[i], "--contest") == 0 || std::strncmp(argv[i], "--contest=", 10) == 0)
+        if (std::strncmp(argv[i], option, length) == 0 && (argv[i][length] == 0 || argv[i][length] == '='))
             return true;
     }
     return false;

@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Whether the command line asks for a contest.
-bool contest_wanted(int argc, char** argv);
+// Whether the command line names option (alone, or as option=VALUE) before any "--":
+// "--contest" asks for a contest, "--similarity" for the similarity report alone.
+bool command_line_names(int argc, char** argv, const char* option);
 
 // The contest's options and the words passed on to each grading; false and why when
 // the command line is not a contest's.

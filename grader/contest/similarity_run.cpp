@@ -75,17 +75,6 @@ bool take_similarity_option(int argc, char** argv, int& i, similarity_options& o
     return true;
 }
 
-bool similarity_wanted(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
-            return false;
-        if (std::strcmp(argv[i], "--similarity") == 0 || std::strncmp(argv[i], "--similarity=", 13) == 0)
-            return true;
-    }
-    return false;
-}
-
 namespace {
 
 bool read_base(const similarity_options& o, std::vector<similarity_source>& base, std::string& why)

@@ -18,9 +18,6 @@ struct similarity_options {
 // false when argv[i] is not one. why is set when it is one, but wrong.
 bool take_similarity_option(int argc, char** argv, int& i, similarity_options& o, std::string& why);
 
-// Whether the command line asks for the report alone.
-bool similarity_wanted(int argc, char** argv);
-
 // The report on a roster's sources; false, with why, when a base file cannot be used.
 bool similarity_of(const std::vector<contestant>& roster, const similarity_options& o, similarity_report& r,
                    std::string& why);

@@ -297,8 +297,11 @@ TEST(ResultDocument, LaidOutAndReadBack)
     t.mem_kib = 512;
     t.message = "right answer";
     t.checker_message = "puncte";
+    t.runs = {{0.0014, 1}};
     r.tests.push_back(t);
     t.test = 5;
+    t.runs = {{0.0014, 1}, {0.002, 1.1}};            // ran again: each run in the order they ran
+    t.appeal = {true, false, 0, "", "5.duodigit.ok"};  // kept for an appeal: no duodigit.out was written
     t.n = "123456789012345678901234567890";      // past 64 bits: no number the document can hold
     t.verdict = verdict_kind::runtime_error;
     t.points = 0;
@@ -312,18 +315,20 @@ TEST(ResultDocument, LaidOutAndReadBack)
     r.out = "/srv/r";
     r.times.started = {1798034532, 31000000};
     r.times.ended = {1798034533, 482999999};
-    r.build = {true, "c", true, "", "/srv/r/compile.txt", 0.0955, 0.101, "", ""};
+    r.build = {true, "c", true, "", "/srv/r/compile.txt", 0.0955, 0.101, "sol.c", "fnv1a64:0123456789abcdef"};
     r.warnings = {"no cgroup; limits hold per process"};
     std::string text = result_json(r);
     EXPECT_TRUE(same_bytes(
         "{\n"
-        "  \"format\": 1,\n"
+        "  \"format\": 2,\n"
         "  \"tests\": [\n"
         "    {\"test\": 0, \"n\": 7, \"verdict\": \"accepted\", \"points\": 10, \"cpu_s\": 0.001, \"wall_s\": 1.000, "
-        "\"mem_kib\": 512, \"message\": \"right answer\", \"checker_message\": \"puncte\", \"stderr\": \"\"},\n"
+        "\"mem_kib\": 512, \"message\": \"right answer\", \"checker_message\": \"puncte\", \"stderr\": \"\", "
+        "\"runs\": [{\"cpu_s\": 0.001, \"wall_s\": 1.000}], \"appeal\": null},\n"
         "    {\"test\": 5, \"n\": null, \"verdict\": \"run-time error\", \"points\": 0, \"cpu_s\": 0.001, "
         "\"wall_s\": 1.000, \"mem_kib\": 512, \"message\": \"exit code 1\", \"checker_message\": \"puncte\", "
-        "\"stderr\": \"a \\\"quote\\\"\\tand? ?\"}\n"
+        "\"stderr\": \"a \\\"quote\\\"\\tand? ?\", \"runs\": [{\"cpu_s\": 0.001, \"wall_s\": 1.000}, "
+        "{\"cpu_s\": 0.002, \"wall_s\": 1.100}], \"appeal\": {\"out\": null, \"out_bytes\": null, \"ok\": \"5.duodigit.ok\"}}\n"
         "  ],\n"
         "  \"total\": 10,\n"
         "  \"max\": 20,\n"
@@ -334,6 +339,7 @@ TEST(ResultDocument, LaidOutAndReadBack)
         "  \"ended\": \"2026-12-23T14:02:13.482Z\",\n"
         "  \"language\": \"c\",\n"
         "  \"compile\": {\"ok\": true, \"cpu_s\": 0.096, \"wall_s\": 0.101, \"message\": \"\"},\n"
+        "  \"source\": {\"file\": \"sol.c\", \"digest\": \"fnv1a64:0123456789abcdef\"},\n"
         "  \"warnings\": [\n"
         "    \"no cgroup; limits hold per process\"\n"
         "  ]\n"
@@ -346,11 +352,16 @@ TEST(ResultDocument, LaidOutAndReadBack)
     EXPECT_TRUE(verdict_is(doc["tests"][1], verdict_kind::runtime_error));
     EXPECT_EQ(whole_of(doc["tests"][0], "n"), 7);
     EXPECT_EQ(text_of(doc["tests"][1], "stderr"), "a \"quote\"\tand? ?");
-    // a program's document: language and compile null, no warnings
+    EXPECT_EQ(runs_of(doc["tests"][1]).size(), 2u);
+    EXPECT_EQ(runs_of(doc["tests"][1])[1].wall_s, 1.1);
+    // one of format 1, written before runs were recorded, reads as none
+    EXPECT_TRUE(runs_of(document::parse(R"({"test": 0, "verdict": "accepted", "points": 10})")).empty());
+    // a program's document: language, compile and source null, no warnings
     r.build = {};
     r.warnings.clear();
     text = result_json(r);
-    EXPECT_NE(text.find("  \"language\": null,\n  \"compile\": null,\n  \"warnings\": []\n}\n"), std::string::npos)
+    EXPECT_NE(text.find("  \"language\": null,\n  \"compile\": null,\n  \"source\": null,\n  \"warnings\": []\n}\n"),
+              std::string::npos)
         << text;
     ASSERT_TRUE(read_result_document(text, doc));
     EXPECT_TRUE(warnings_of(doc).empty());

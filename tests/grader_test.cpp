@@ -53,11 +53,16 @@ std::vector<std::string> per_test(const graded& g, const char* key)
     return found;
 }
 
+// A loaded machine gives a program its CPU slowly: a grading here runs under a wall
+// limit no load reaches unless it names its own (the wall limit's tests, with a
+// program that sleeps), and the CPU limit stays the one the test is about.
 run_options grade_options(const temp_dir& dir, std::vector<std::string> args, bool hide_bwrap)
 {
     run_options o{.args = {"--json", "--out", dir / "results"}};
     if (hide_bwrap)
         o.args.push_back("--no-sandbox");
+    if (std::find(args.begin(), args.end(), "--wall") == args.end())
+        o.args.insert(o.args.end(), {"--wall", unreached_wall_s});
     o.args.insert(o.args.end(), args.begin(), args.end());
     // the grader's work folders go to dir/work, so that what stays behind shows
     ::mkdir((dir / "work").c_str(), 0711);
@@ -144,7 +149,7 @@ const mode_case mode_cases[] = {
     {"sysv_memory", {"--mem", "128"}, 0, {"memory limit"}, true},
     // near its limit the kernel reclaims for every page a memfd takes, and on a busy
     // machine that work may reach the CPU limit first: either way the memory counted
-    {"memfd_memory", {"--mem", "128", "--wall", unreached_wall_s}, 0, {"memory limit", "time limit"}, true},
+    {"memfd_memory", {"--mem", "128"}, 0, {"memory limit", "time limit"}, true},
     {"fallocate", {}, 100, {"accepted"}},
     {"deep", {}, 100, {"accepted"}},
     {"forks", {}, 100, {"accepted"}},
@@ -183,11 +188,6 @@ void grade_mode(const mode_case& c, bool no_sandbox)
         GTEST_SKIP() << "without a sandbox the program shares the host's namespaces and folders";
     temp_dir dir;
     std::vector<std::string> args = c.options;
-    // a case about the CPU limit: its program burns CPU, which a loaded machine
-    // gives slowly, so no wall limit may come first
-    if (std::find(args.begin(), args.end(), "--cpu") != args.end() &&
-        std::find(args.begin(), args.end(), "--wall") == args.end())
-        args.insert(args.end(), {"--wall", unreached_wall_s});
     args.insert(args.end(), {"--", contestant, c.mode});
     std::uint64_t free_before = free_bytes(dir.path);
     graded g = grade_json(dir, args, no_sandbox);
@@ -262,7 +262,7 @@ TEST_P(GradeRerun, FastestRunCounts)
     ::mkdir((dir / "one/3").c_str(), 0755);
     for (const char* file : {"duodigit.in", "duodigit.ok"})
         ASSERT_TRUE(write_file(dir / ("one/3/" + std::string(file)), read_file(tests + "/3/" + file)));
-    graded g = grade_json(dir, {"--cpu", "0.4", "--wall", unreached_wall_s, "--rerun-margin", c.margin, "--tests",
+    graded g = grade_json(dir, {"--cpu", "0.4", "--rerun-margin", c.margin, "--tests",
                                 dir / "one", "--", contestant, "burn", std::to_string(c.share * limit)});
     ASSERT_EQ(g.verdicts, std::vector<std::string>{c.verdict}) << g.run.out << g.run.err;
     const nlohmann::json& t = g.doc["tests"][0];
@@ -337,7 +337,7 @@ TEST(Grade, EachVerdictSaysWhatWentWrong)
          "duodigit.out: a token that is not a number, at the first number", "Runtime error 106 at 0003:0029."},
         {"one run wrong", {"--", contestant, "trailing_wrong"}, "partial", "one run right, the other wrong", "puncte"},
         {"both runs wrong", {"--", contestant, "none"}, "wrong", "values differ: both runs wrong", "puncte"},
-        {"time limit", {"--cpu", "0.2", "--wall", unreached_wall_s, "--", contestant, "cpu"}, "time limit", "CPU > 0.200 s",
+        {"time limit", {"--cpu", "0.2", "--", contestant, "cpu"}, "time limit", "CPU > 0.200 s",
          "Fisier de iesire absent"},
         {"signal", {"--", contestant, "crash"}, "run-time error", "killed by SIGSEGV (Segmentation fault)",
          "Fisier de iesire absent"},
@@ -708,7 +708,7 @@ TEST(GradeSource, TimeFactorPerLanguage)
     for (auto [factor, limit] : {std::pair{"c=2", "CPU > 0.400 s"}, std::pair{"python3=3", "CPU > 0.200 s"}}) {
         SCOPED_TRACE(factor);
         temp_dir out;
-        graded g = grade_json(out, {"--cpu", "0.2", "--wall", unreached_wall_s, "--time-factor", factor, dir / "spin.c"});
+        graded g = grade_json(out, {"--cpu", "0.2", "--time-factor", factor, dir / "spin.c"});
         ASSERT_EQ(g.verdicts.size(), 10u) << g.run.out << g.run.err;
         EXPECT_EQ(g.verdicts[0], "time limit");
         EXPECT_EQ(per_test(g, "message")[0], limit);
@@ -970,7 +970,7 @@ TEST(Grade, AnAttackerBesideAnHonestGradingTakesNothingFromIt)
         temp_dir attacker, honest, shared;
         ::chmod(shared.path.c_str(), 0755);
         run_options a = grade_options(attacker, {"--wall", "2", "--", contestant, "rival", shared.path}, hide_bwrap);
-        run_options h = grade_options(honest, {"--wall", unreached_wall_s, "--", contestant, "slow"}, hide_bwrap);
+        run_options h = grade_options(honest, {"--", contestant, "slow"}, hide_bwrap);
         // both keep their work folders in one place, where the attacker looks
         for (run_options* o : {&a, &h})
             o->in_child = [hide_bwrap, work = shared.path] {
@@ -1004,9 +1004,8 @@ TEST(Grade, TestJobsGiveTheSerialGradingsResults)
     for (bool hide_bwrap : {false, true}) {
         SCOPED_TRACE(hide_bwrap ? "without a sandbox" : "sandbox if it can be had");
         temp_dir serial, lanes;
-        graded one = grade_json(serial, {"--wall", unreached_wall_s, source}, hide_bwrap);
-        graded many = grade_json(lanes, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--wall",
-                                         unreached_wall_s, source}, hide_bwrap);
+        graded one = grade_json(serial, {source}, hide_bwrap);
+        graded many = grade_json(lanes, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, source}, hide_bwrap);
         ASSERT_EQ(one.run.code, 0) << one.run.err;
         ASSERT_EQ(many.run.code, 0) << many.run.err;
         EXPECT_EQ(one.total, 40) << one.run.out;
@@ -1029,8 +1028,8 @@ TEST(Grade, TestJobsGiveTheSerialGradingsResults)
         EXPECT_TRUE(folder_entries(lanes / "work").empty());
         // each test may have 60 processes of the 64 it may, however many run at once
         temp_dir holding;
-        graded most = grade_json(holding, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--wall",
-                                           unreached_wall_s, "--", contestant, "hold", "60"}, hide_bwrap);
+        graded most = grade_json(holding, {"--test-jobs", std::to_string(cpus.size()), "--cpus", given, "--",
+                                           contestant, "hold", "60"}, hide_bwrap);
         EXPECT_EQ(most.total, 100) << most.run.out << most.run.err;
     }
 }
@@ -1039,7 +1038,7 @@ TEST(Grade, AStoppedGradingLeavesNoProcessGroupOrFolder)
 {
     temp_dir dir;
     std::string marker = "stopped-" + std::to_string(::getpid());
-    run_options o = grade_options(dir, {"--wall", unreached_wall_s, "--", contestant, "sleep", marker}, false);
+    run_options o = grade_options(dir, {"--", contestant, "sleep", marker}, false);
     temp_dir capture;
     int pid = start_in(dir.path, grade, o, capture.path);
     // wait until the contestant runs, and find its control group
@@ -1085,7 +1084,7 @@ TEST(Grade, AStoppedGradingRecordsNoVerdictForTheTestItStopped)
         SCOPED_TRACE(more.empty() ? "one test at a time" : "two at once");
         temp_dir dir;
         std::string marker = "stopped-at-2-" + std::to_string(::getpid());
-        more.insert(more.end(), {"--wall", unreached_wall_s, "--", contestant, "sleep_on", "100", marker});
+        more.insert(more.end(), {"--", contestant, "sleep_on", "100", marker});
         run_options o = grade_options(dir, more, false);
         temp_dir capture;
         int pid = start_in(dir.path, grade, o, capture.path);
@@ -1186,7 +1185,7 @@ TEST_P(GradeNotRoot, NothingOfTheHostNorTheSupervisorIsReached)
     const std::string their_grade = copies / "grader/grade", their_contestant = copies / "contestant";
     temp_dir dir;
     ASSERT_EQ(::chown(dir.path.c_str(), other, other), 0);
-    run_options o = grade_options(dir, {"--cpu", c.cpu, "--wall", unreached_wall_s, "--", their_contestant, c.mode}, false);
+    run_options o = grade_options(dir, {"--cpu", c.cpu, "--", their_contestant, c.mode}, false);
     ASSERT_EQ(::chown((dir / "work").c_str(), other, other), 0);
     auto set_env = o.in_child;
     o.in_child = [set_env] {

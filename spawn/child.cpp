@@ -299,23 +299,6 @@ child_start start_function(const child_setup& s, int (*fn)(void*), void* arg)
     return start(s, nullptr, fn, arg);
 }
 
-int reap(pid_t pid, struct rusage* usage)
-{
-    int status = 0;
-    for (;;) {
-        pid_t got = usage != nullptr ? ::wait4(pid, &status, 0, usage) : ::waitpid(pid, &status, 0);
-        if (got == pid)
-            return status;
-        if (got < 0 && errno != EINTR)
-            return -1;
-    }
-}
-
-int exit_code(int status)
-{
-    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void close_descriptors(int from, int to)
 {
     unsigned last = to < 0 ? ~0U : static_cast<unsigned>(to);

@@ -68,12 +68,6 @@ void drop(held_child& h);
 // Forks, sets up, and runs fn(arg) in the child, which ends with its return value.
 child_start start_function(const child_setup& s, int (*fn)(void* arg), void* arg);
 
-// Waits for pid (retrying on signals); -1 when it cannot.
-int reap(pid_t pid, struct rusage* usage = nullptr);
-
-// Exit code of a waitpid status, or -1 when the child was killed.
-int exit_code(int status);
-
 // Everything readable from fd up to its end.
 std::string read_all(int fd);
 

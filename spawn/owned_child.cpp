@@ -1,7 +1,6 @@
 #include "spawn/owned_child.h"
 
-#include "spawn/child.h"
-
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 
@@ -50,4 +49,21 @@ void owned_child::stop() noexcept
     ::kill(group_ ? -pid_ : pid_, SIGKILL);
     reap(pid_);
     pid_ = -1;
+}
+
+int reap(pid_t pid, struct rusage* usage)
+{
+    int status = 0;
+    for (;;) {
+        pid_t got = usage != nullptr ? ::wait4(pid, &status, 0, usage) : ::waitpid(pid, &status, 0);
+        if (got == pid)
+            return status;
+        if (got < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
+int exit_code(int status)
+{
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

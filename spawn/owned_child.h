@@ -1,9 +1,16 @@
-// The one owner of a child of ours: should it still run when the owner ends, it is
-// killed (its whole process group, where it leads one) and reaped, so that no path
-// leaves a child running or a zombie behind. Moves, is never copied.
+// The one owner of a child of ours, and the wait for a child's end: should the child
+// still run when its owner ends, it is killed (its whole process group, where it
+// leads one) and reaped, so that no path leaves a child running or a zombie behind.
+// The owner moves, and is never copied.
 #pragma once
 #include <sys/resource.h>
 #include <sys/types.h>
+
+// Waits for pid (retrying on signals): its waitpid status; -1 when it cannot.
+int reap(pid_t pid, struct rusage* usage = nullptr);
+
+// Exit code of a waitpid status, or -1 when the child was killed.
+int exit_code(int status);
 
 class owned_child {
 public:

@@ -3,7 +3,7 @@
 // a compiler's files, the control groups, and the jury's paths masked.
 #pragma once
 #include "grader/common/protocol.h"
-#include "grader/grading/sandbox.h"
+#include "grader/grading/sandbox_config.h"
 
 #include <string>
 #include <vector>

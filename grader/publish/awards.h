@@ -1,13 +1,12 @@
 // Awards: who of the ranking gets which, by cumulative shares of the ranked
 // contestants ("gold=1/12,silver=1/4,bronze=1/2") or by points ("Premiul I=90,...").
-// Ties are never split. Text in, cut-offs and each standing's award out.
+// Ties are never split. Text in; each standing's award is given in the ranking
+// (give_awards, standings.h).
 #pragma once
 #include "grader/publish/shown_language.h"
 
 #include <string>
 #include <vector>
-
-struct standing;
 
 enum class award_rule {
     share,      // at most this share of the ranked contestants get this award or a better one
@@ -27,10 +26,6 @@ struct award_level {
 // The levels of an --awards value, best first; false and why when it is no such list.
 // "medals" stands for "gold=1/12,silver=1/4,bronze=1/2".
 bool parse_awards(const std::string& text, std::vector<award_level>& levels, std::string& why);
-
-// Each ranked standing's award (ranked as rank_standings leaves them), and each level's
-// lowest total and count. Nobody with 0 points gets an award.
-void give_awards(std::vector<standing>& ranked, std::vector<award_level>& levels);
 
 // A level's rule in words: "at most 1/12 of the ranked, with ties" or "90 points or more".
 std::string award_rule_text(const award_level& level, sheet_language lang = sheet_language::en);

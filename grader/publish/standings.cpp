@@ -285,3 +285,38 @@ std::string contest_json(const std::vector<standing>& ranked, const contest_info
     doc["contestants"] = std::move(list);
     return dump(doc, 2) + "\n";
 }
+
+void give_awards(std::vector<standing>& ranked, std::vector<award_level>& levels)
+{
+    std::size_t n = 0;
+    for (const standing& s : ranked)
+        n += s.rank > 0;
+    for (award_level& l : levels)
+        l.count = l.lowest = 0;
+    // A group of equal totals takes its places together: from its rank to the last of them.
+    for (std::size_t start = 0; start < ranked.size();) {
+        std::size_t end = start + 1;
+        while (end < ranked.size() && ranked[end].rank > 0 && ranked[end].rank == ranked[start].rank)
+            ++end;
+        award_level* given = nullptr;
+        int total = ranked[start].total;
+        for (award_level& l : levels) {
+            if (ranked[start].rank <= 0 || total <= 0)
+                break;
+            // at most floor(share * n) places, a group that does not fit whole goes below
+            bool earned = l.rule == award_rule::share ? static_cast<double>(end) <= std::floor(l.value * n + 1e-9)
+                                                      : total >= l.value;
+            if (earned) {
+                given = &l;
+                break;
+            }
+        }
+        for (std::size_t i = start; i < end; ++i)
+            ranked[i].award = given != nullptr ? given->name : "";
+        if (given != nullptr) {
+            given->count += static_cast<int>(end - start);
+            given->lowest = total;
+        }
+        start = end;
+    }
+}

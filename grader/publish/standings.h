@@ -78,6 +78,10 @@ bool read_result(const std::string& text, standing& s);
 // Who has no result (failed, pending) comes last with rank 0: unranked.
 void rank_standings(std::vector<standing>& all);
 
+// Each ranked standing's award (ranked as rank_standings leaves them), and each level's
+// lowest total and count. Nobody with 0 points gets an award.
+void give_awards(std::vector<standing>& ranked, std::vector<award_level>& levels);
+
 // "" for rank 0, else the rank.
 std::string rank_text(const standing& s);
 

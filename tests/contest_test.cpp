@@ -1478,10 +1478,11 @@ std::int64_t utc_ms(const std::string& text)
     return static_cast<std::int64_t>(::timegm(&parts)) * 1000 + ms;
 }
 
-// No CPU is lent while contestants wait: a long grading (ten tests of 0.3 s) beside
-// twelve quick ones, four at a time, runs its tests on its own CPU until the last
-// contestant has started, and only then on the CPUs left idle. Its files are those
-// of a serial grading. The contest marks the CPUs it holds in a folder of its own:
+// No CPU is lent while contestants wait: a long grading (ten tests of 2 s asleep and
+// 0.3 s of CPU; asleep, they last as long on a loaded machine, where the quick
+// gradings take longer) beside twelve quick ones, four at a time, runs its tests on
+// its own CPU until the last contestant has started, and only then on the CPUs left
+// idle. Its files are those of a serial grading. The contest marks the CPUs it holds in a folder of its own:
 // a contest of another test beside it would hold some of ours for a time.
 TEST(Contest, NoCpuIsLentWhileContestantsWait)
 {
@@ -1495,7 +1496,7 @@ TEST(Contest, NoCpuIsLentWhileContestantsWait)
     std::string alone = dir / "alone", c = dir / "contest";
     for (const std::string& folder : {alone, c}) {
         ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-        ASSERT_TRUE(write_file(folder + "/a-long.c", read_file(sources_dir + "/cpu_spread.c")));
+        ASSERT_TRUE(write_file(folder + "/a-long.c", "#define SLEEP_MS 2000\n" + read_file(sources_dir + "/cpu_spread.c")));
     }
     for (int i = 10; i < 22; ++i)
         ASSERT_TRUE(write_file(c + "/b" + std::to_string(i) + ".c", right));

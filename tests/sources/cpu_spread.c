@@ -1,6 +1,7 @@
 /* A program that takes 0.3 s of CPU time on every test, names on standard error the
    CPU it ran on and the ones it was given ("cpu 3 of 3,5"), and answers -1: right on
-   the tests that have no answer, wrong on the others. */
+   the tests that have no answer, wrong on the others. Built with SLEEP_MS defined, it
+   sleeps that long first on every test: its tests last that long whatever the load. */
 #define _GNU_SOURCE
 #include <sched.h>
 #include <stdio.h>
@@ -9,6 +10,11 @@
 int main(void)
 {
     struct timespec t;
+#ifdef SLEEP_MS
+    struct timespec nap = {SLEEP_MS / 1000, SLEEP_MS % 1000 * 1000000L};
+    while (nanosleep(&nap, &nap) != 0)
+        ;
+#endif
     do
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     while (t.tv_sec * 1000000000LL + t.tv_nsec < 300000000LL);

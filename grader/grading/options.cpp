@@ -44,7 +44,7 @@ const option_row option_table[] = {
     {"--fsize", option_value::number, "--fsize MIB       the largest file it may write (default 1)", nullptr, &o::fsize_mib, nullptr, nullptr, nullptr, nullptr, false},
     {"--disk", option_value::number, "--disk MIB        size of its private work folder (default 64)", nullptr, &o::disk_mib, nullptr, nullptr, nullptr, nullptr, false},
     {"--pids", option_value::whole, "--pids N          processes and threads alive at once (default 64)", nullptr, nullptr, &o::pids, nullptr, nullptr, nullptr, false},
-    {"--rerun-margin", option_value::percent, "--rerun-margin PERCENT  a test within PERCENT of the CPU limit, under or over, runs up to 2 more times; the fastest run counts (default 10; 0: never)", nullptr, &o::rerun_margin, nullptr, nullptr, nullptr, nullptr, false},
+    {"--rerun-margin", option_value::percent, "--rerun-margin PERCENT  a test this near the CPU limit runs up to 2 more times, the fastest counts (default 10)", nullptr, &o::rerun_margin, nullptr, nullptr, nullptr, nullptr, false},
     {"--compile-cpu", option_value::number, "--compile-cpu SECONDS   CPU time of the compiler (default 10; wall clock twice that)", nullptr, &o::compile_cpu_s, nullptr, nullptr, nullptr, nullptr, false},
     {"--compile-mem", option_value::number, "--compile-mem MIB       memory of the compiler (default 1024)", nullptr, &o::compile_mem_mib, nullptr, nullptr, nullptr, nullptr, false},
     {nullptr, option_value::none, "Sandbox:", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},

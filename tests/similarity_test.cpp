@@ -307,6 +307,26 @@ TEST(Similarity, BaseCodeCountsForNothing)
     EXPECT_NE(page.find("<span class=\"g\"><i>"), std::string::npos);
 }
 
+// The jury's own solution is given code without being named: two contestants who
+// hand it in are not flagged, and the report says what it counted as given.
+TEST(Similarity, JurysSolutionCountsForNothing)
+{
+    temp_dir dir;
+    std::string jury = read_file(JURY_SOLUTION);
+    ::mkdir((dir / "c").c_str(), 0755);
+    ASSERT_TRUE(write_file(dir / "c/one.cpp", jury));
+    ASSERT_TRUE(write_file(dir / "c/two.cpp", "// mine\n" + jury));
+    run_result r = run_in(dir.path, grade, {.args = {"--similarity", dir / "c", "--out", dir / "out"}});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(same_bytes("contestant_a,contestant_b,score,flagged,cluster\r\n", read_file(dir / "out/similarity.csv")));
+    nlohmann::json doc = nlohmann::json::parse(read_file(dir / "out/similarity.json"), nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    bool named = false;
+    for (const auto& g : doc["given"])
+        named = named || g.get<std::string>().ends_with("/kattis/submissions/accepted/duodigit.cpp");
+    EXPECT_TRUE(named) << doc["given"].dump();
+}
+
 TEST(Similarity, CommandLineMistakes)
 {
     temp_dir dir;

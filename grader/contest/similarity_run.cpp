@@ -3,6 +3,7 @@
 #include "grader/common/files.h"
 #include "grader/common/text.h"
 #include "grader/contest/ownership.h"
+#include "grader/grading/locate.h"
 #include "grader/grading/options.h"
 #include "grader/similarity/similarity_files.h"
 #include "grader/similarity/similarity_page.h"
@@ -77,8 +78,31 @@ bool take_similarity_option(int argc, char** argv, int& i, similarity_options& o
 
 namespace {
 
+// The jury's own solutions, which a contestant's may resemble as much as any right
+// one does: the problem package's accepted submissions, installed beside the test
+// set, or in the source tree of a build.
+std::vector<std::string> jury_solutions()
+{
+    parts found = locate_parts();
+    std::string data = found.tests.substr(0, found.tests.rfind('/'));
+    std::vector<std::string> folders = {data + "/kattis/package/submissions/accepted"};
+    for (const std::string& own : found.own)
+        folders.push_back(own + "/kattis/submissions/accepted");
+    std::vector<std::string> files;
+    for (const std::string& folder : folders)
+        for (const std::string& name : folder_entries(folder))
+            if (group_of_file(name) != source_group::none)
+                files.push_back(folder + "/" + name);
+    return files;
+}
+
 bool read_base(const similarity_options& o, std::vector<similarity_source>& base, std::string& why)
 {
+    for (const std::string& file : jury_solutions()) {
+        similarity_source b = read_similarity_source(file, file, file);
+        if (b.group != source_group::none)
+            base.push_back(std::move(b));
+    }
     for (const std::string& file : o.base) {
         similarity_source b = read_similarity_source(file, file, file);
         if (b.group == source_group::none) {

@@ -66,6 +66,8 @@ similarity_report compare_sources(std::vector<similarity_source> sources, const 
 {
     similarity_report r;
     r.sources = std::move(sources);
+    for (const similarity_source& b : base)
+        r.given.push_back(b.shown);
     std::vector<fingerprint> prints(r.sources.size());
     std::size_t contestants = static_cast<std::size_t>(std::count_if(
         r.sources.begin(), r.sources.end(), [](const similarity_source& s) { return s.tokens.size() >= k_gram; }));

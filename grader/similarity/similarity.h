@@ -53,6 +53,7 @@ struct similarity_report {
     std::string rule;                       // how the threshold was found, in words
     std::vector<std::vector<std::uint32_t>> clusters;   // cluster n is clusters[n - 1]
     std::size_t compared_pairs = 0;         // pairs within a language group, scored or not
+    std::vector<std::string> given;         // the files of given code: the jury's solutions, the base files
 };
 
 // The report on sources; what base holds (sources every contestant was given, the

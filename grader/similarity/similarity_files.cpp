@@ -31,6 +31,7 @@ std::string similarity_json(const similarity_report& r)
     j["threshold"] = r.threshold;
     j["rule"] = r.rule;
     j["compared_pairs"] = r.compared_pairs;
+    j["given"] = r.given;
     json people = json::array();
     for (const similarity_source& s : r.sources)
         people.push_back({{"name", s.name},

@@ -9,7 +9,7 @@
 // "contestant_a,contestant_b,score,flagged,cluster", then the pairs, highest first.
 std::string similarity_csv(const similarity_report& r);
 
-// {"format": 1, "threshold", "rule", "compared_pairs", "contestants": [...],
+// {"format": 1, "threshold", "rule", "compared_pairs", "given", "contestants": [...],
 // "clusters": [[names]], "pairs": [...]}: every key always there, a pair a line.
 std::string similarity_json(const similarity_report& r);
 

@@ -125,6 +125,11 @@ std::string similarity_page(const similarity_report& r, bool ranking)
     h += "<p>Sources are compared within their language group (C with C++, Pascal, Python), after names, literals, "
          "layout and the usual library calls are brought to one form; the score is the share of one source's "
          "rarer fragments found in the other, the larger of the two ways.</p>\n";
+    std::string given;
+    for (const std::string& g : r.given)
+        given += (given.empty() ? "" : ", ") + html_text(g);
+    if (!given.empty())
+        h += "<p id=\"given\">Given code, which counts for nothing: " + given + ".</p>\n";
     std::size_t flagged = 0;
     for (const scored_pair& p : r.pairs)
         flagged += p.flagged;

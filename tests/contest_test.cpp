@@ -1070,6 +1070,53 @@ TEST(Contest, NothingGivenIsRemovedOrChanged)
     }
 }
 
+// Results of format 1, graded before tests ran again and kept what an appeal needs:
+// graded without re-runs, so kept only where this run has none either (or --keep),
+// and then read as they are, not a byte of them changed, each sheet without an
+// appeal pack it cannot show.
+TEST(Contest, ResultsOfTheFirstFormatAreKeptAsTheyAre)
+{
+    ASSERT_EQ(three().first.code, 0) << three().first.err;
+    temp_dir t;
+    copy_graded(t / "out");
+    std::map<std::string, std::string> written;
+    for (const std::string& who : folder_entries(t / "out")) {
+        std::string folder = t / "out/" + who;
+        if (::access((folder + "/result.json").c_str(), F_OK) != 0)
+            continue;
+        nlohmann::ordered_json r = nlohmann::ordered_json::parse(read_file(folder + "/result.json"));
+        r["format"] = 1;
+        r.erase("source");
+        r["graded_under"].erase("rerun_margin");
+        for (auto& test : r["tests"]) {
+            test.erase("runs");
+            test.erase("appeal");
+        }
+        for (const std::string& name : folder_entries(folder))
+            if (name.find(".duodigit.") != std::string::npos || name.compare(0, 4, "sol.") == 0)
+                ::unlink((folder + "/" + name).c_str());
+        written[who] = r.dump(2) + "\n";
+        ASSERT_TRUE(write_file(folder + "/result.json", written[who]));
+    }
+    ASSERT_EQ(written.size(), 3u);
+    std::vector<std::string> base = {"--contest", three().dir, "--out", t / "out", wall, wall_s};
+    run_result refused = contest_run(t.path, {.args = base}, {three().root.path, t.path}, t / "out");
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("3 kept results were graded under other options (--rerun-margin)"), std::string::npos)
+        << refused.err;
+    base.insert(base.end(), {"--rerun-margin", "0"});
+    run_result kept = contest_run(t.path, {.args = base}, {three().root.path, t.path}, t / "out");
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    for (const auto& [who, bytes] : written) {
+        SCOPED_TRACE(who);
+        EXPECT_TRUE(same_bytes(bytes, read_file(t / "out/" + who + "/result.json")));
+        std::string sheet = read_file(t / "out/" + who + "/index.en.html");
+        EXPECT_NE(sheet.find("</table>"), std::string::npos) << sheet;
+        EXPECT_EQ(sheet.find("<section class=\"appeal\""), std::string::npos) << sheet;
+    }
+    EXPECT_TRUE(same_bytes(read_file(three().graded + "/ranking.csv"), read_file(t / "out/ranking.csv")));
+}
+
 TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
 {
     ASSERT_EQ(three().first.code, 0) << three().first.err;

@@ -38,14 +38,16 @@ void weigh_group(const std::vector<similarity_source>& sources, const std::vecto
         }
     }
     std::sort(held.begin(), held.end());
-    std::unordered_map<std::uint64_t, std::uint32_t> holders;
-    holders.reserve(held.size());
+    // each hash held by more than one, with how many: sorted, looked up by halves
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> holders;
     for (std::size_t i = 0, j; i < held.size(); i = j) {
         for (j = i; j < held.size() && held[j].first == held[i].first;)
             ++j;
         if (j - i > 1)
-            holders.emplace(held[i].first, static_cast<std::uint32_t>(j - i));
+            holders.emplace_back(held[i].first, static_cast<std::uint32_t>(j - i));
     }
+    held.clear();
+    held.shrink_to_fit();
     double n = static_cast<double>(contestants);
     // A small contest cannot lose a hash to being common when a handful hold it:
     // four copies among five contestants are a family, not an idiom.
@@ -53,8 +55,8 @@ void weigh_group(const std::vector<similarity_source>& sources, const std::vecto
     for (std::uint32_t m : members) {
         fingerprint& f = prints[m];
         for (weighted_hash& w : f.distinct) {
-            auto it = holders.find(w.hash);
-            w.holders = it == holders.end() ? 1 : it->second;
+            auto it = std::lower_bound(holders.begin(), holders.end(), std::make_pair(w.hash, std::uint32_t{0}));
+            w.holders = it == holders.end() || it->first != w.hash ? 1 : it->second;
             bool counts = w.holders <= most && given.count(w.hash) == 0;
             // the rarer, the heavier: a hash two hold says more than one a tenth hold
             w.weight = counts ? static_cast<float>(std::log(1.0 + n / w.holders)) : 0.0f;

@@ -32,7 +32,7 @@ namespace {
 
 // The pairs of the members from position from on, every step-th.
 void score_some(const std::vector<std::uint32_t>& members, const std::vector<fingerprint>& prints,
-                const std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>& rare, std::size_t from,
+                const std::vector<std::pair<std::uint64_t, std::uint32_t>>& rare, std::size_t from,
                 std::size_t step, std::vector<scored_pair>& out)
 {
     std::vector<std::uint32_t> seen_by(prints.size(), UINT32_MAX), shared(prints.size(), 0);
@@ -43,7 +43,9 @@ void score_some(const std::vector<std::uint32_t>& members, const std::vector<fin
         for (const weighted_hash& w : prints[a].distinct) {
             if (w.weight <= 0 || w.holders < 2 || w.holders > candidate_holders)
                 continue;
-            for (std::uint32_t b : rare.at(w.hash)) {
+            auto it = std::lower_bound(rare.begin(), rare.end(), std::make_pair(w.hash, std::uint32_t{0}));
+            for (; it != rare.end() && it->first == w.hash; ++it) {
+                std::uint32_t b = it->second;
                 if (b <= a)
                     continue;
                 if (seen_by[b] != a) {
@@ -69,11 +71,13 @@ void score_some(const std::vector<std::uint32_t>& members, const std::vector<fin
 std::vector<scored_pair> score_group(const std::vector<std::uint32_t>& members, const std::vector<fingerprint>& prints,
                                      unsigned threads)
 {
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> rare;
+    // the rare hashes' holders, by hash: sorted pairs, looked up by halves
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> rare;
     for (std::uint32_t m : members)
         for (const weighted_hash& w : prints[m].distinct)
             if (w.weight > 0 && w.holders >= 2 && w.holders <= candidate_holders)
-                rare[w.hash].push_back(m);
+                rare.emplace_back(w.hash, m);
+    std::sort(rare.begin(), rare.end());
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(members.size() / 64 + 1)));
     std::vector<std::vector<scored_pair>> parts(threads);
     std::vector<std::thread> running;

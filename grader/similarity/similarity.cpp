@@ -107,5 +107,9 @@ similarity_report compare_sources(std::vector<similarity_source> sources, const 
     for (scored_pair& p : r.pairs)
         if (p.flagged)
             find_fragments(p, r.sources, prints);
+    for (similarity_source& s : r.sources) {
+        s.words = s.tokens.size();
+        std::vector<token>().swap(s.tokens);
+    }
     return r;
 }

@@ -19,7 +19,8 @@ struct similarity_source {
     std::string text;           // its bytes, at most similarity_read_bytes of them
     source_group group = source_group::none;
     std::string note;           // why it is not compared, or what was left out of it; "" when all is well
-    std::vector<token> tokens;
+    std::vector<token> tokens;              // let go once compared: the files need only their number
+    std::size_t words = 0;                  // how many normalised words were compared
     std::vector<std::uint32_t> base_lines;   // lines of given code (a base file's), greyed on the page
 };
 

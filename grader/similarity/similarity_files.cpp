@@ -16,6 +16,7 @@ std::string score_text(double score)
 std::string similarity_csv(const similarity_report& r)
 {
     std::string csv = "contestant_a,contestant_b,score,flagged,cluster\r\n";
+    csv.reserve(csv.size() + r.pairs.size() * 32);      // a large contest's millions of rows, grown once
     for (const scored_pair& p : r.pairs)
         csv += csv_field(r.sources[p.a].name, true) + "," + csv_field(r.sources[p.b].name, true) + "," +
                score_text(p.score) + "," + (p.flagged ? "yes" : "no") + "," +
@@ -37,7 +38,7 @@ std::string similarity_json(const similarity_report& r)
         people.push_back({{"name", s.name},
                           {"source", s.shown.empty() ? json(nullptr) : json(s.shown)},
                           {"group", s.group == source_group::none ? json(nullptr) : json(group_name(s.group))},
-                          {"words", s.tokens.size()},
+                          {"words", s.words},
                           {"note", s.note}});
     j["contestants"] = people;
     json clusters = json::array();
@@ -52,6 +53,7 @@ std::string similarity_json(const similarity_report& r)
     j["pairs"] = json::array();
     std::string text = j.dump(2, ' ', false, json::error_handler_t::replace);
     text.erase(text.rfind('['));
+    text.reserve(text.size() + r.pairs.size() * 96);
     text += "[";
     const char* sep = "\n";
     for (const scored_pair& p : r.pairs) {

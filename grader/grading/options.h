@@ -53,18 +53,19 @@ enum class option_value {
 // One row per option of grade (the contest's own, --contest, --jobs and --again,
 // included), and the headings of --help's groups (no name): it drives the parsing,
 // the contest's pass-through and --help.
+// A row names only what it has (designated initialisers): the rest is null.
 struct option_row {
-    const char* name;            // "--cpu"; null for a line of --help that is no option
-    option_value value;
-    const char* help;            // its line of --help; null when --help has none
+    const char* name = nullptr;  // "--cpu"; null for a line of --help that is no option
+    option_value value = option_value::none;
+    const char* help = nullptr;  // its line of --help; null when --help has none
     // where a single grading keeps it (one of them, by value; none for a contest's own)
-    bool options::*flag;
-    double options::*number;
-    std::int64_t options::*whole;
-    std::string options::*text;
-    std::vector<std::pair<std::string, double>> options::*factors;
-    std::vector<std::string> options::*list;    // a word that may be given again, each kept
-    bool contest_only;           // an option of a contest's alone: --jobs, --again
+    bool options::*flag = nullptr;
+    double options::*number = nullptr;
+    std::int64_t options::*whole = nullptr;
+    std::string options::*text = nullptr;
+    language_factors options::*factors = nullptr;
+    std::vector<std::string> options::*list = nullptr;   // a word that may be given again, each kept
+    bool contest_only = false;   // an option of a contest's alone: --jobs, --again
 };
 
 extern const option_row option_table[];

@@ -35,7 +35,8 @@ bool set_limit(int what, rlim_t value)
     return ::setrlimit(what, &lim) == 0;
 }
 
-const char* stop_at(child_plan* plan, const char* step)
+// Says in the plan which step failed, and why.
+const char* step_fault(child_plan* plan, const char* step)
 {
     std::snprintf(plan->why, sizeof plan->why, "%s: %s", step, std::strerror(errno));
     return plan->why;
@@ -63,58 +64,74 @@ const char* fence_contestant(child_plan* plan)
     return nullptr;
 }
 
-// The steps after the groups, just before exec.
-const char* limit_contestant(child_plan* plan)
+// The resource limits the kernel keeps for each process.
+const char* set_up_limits(child_plan* plan)
 {
     const serving& sv = *plan->sv;
-    auto step_fault = [plan](const char* step) {
-        std::snprintf(plan->why, sizeof plan->why, "%s: %s", step, std::strerror(errno));
-        return plan->why;
-    };
     // With a group its time is the limit and this a backstop; without, this is the limit.
     rlim_t cpu_s = static_cast<rlim_t>((sv.lim.cpu_ms + 999) / 1000) + (sv.setup.groups != group_kind::none ? 1 : 0);
     struct rlimit cpu = {cpu_s, cpu_s + 1};
     if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
-        return step_fault("setrlimit CPU");
+        return step_fault(plan, "setrlimit CPU");
     // one byte more than the limit: a file of exactly the limit is allowed, and one
     // larger shows as larger (or its write is refused) rather than cut to the limit
     if (!set_limit(RLIMIT_FSIZE, sv.lim.fsize_bytes + 1))
-        return step_fault("setrlimit FSIZE");
+        return step_fault(plan, "setrlimit FSIZE");
     if (!set_limit(RLIMIT_CORE, 0))
-        return step_fault("setrlimit CORE");
+        return step_fault(plan, "setrlimit CORE");
     if (!set_limit(RLIMIT_STACK, sv.lim.mem_bytes))
-        return step_fault("setrlimit STACK");
+        return step_fault(plan, "setrlimit STACK");
     if (!set_limit(RLIMIT_MSGQUEUE, 0))
-        return step_fault("setrlimit MSGQUEUE");
+        return step_fault(plan, "setrlimit MSGQUEUE");
     if (sv.setup.groups == group_kind::none) {
         // no group counts the tree: the user's processes counted
         if (!set_limit(RLIMIT_NPROC, static_cast<rlim_t>(sv.lim.pids + (sv.setup.uid < 0 ? own_processes : 0))))
-            return step_fault("setrlimit NPROC");
+            return step_fault(plan, "setrlimit NPROC");
     } else if (sv.setup.uid >= 0 && !set_limit(RLIMIT_NPROC, static_cast<rlim_t>(sv.lim.pids))) {
         // a backstop, where the user is the grading's alone
-        return step_fault("setrlimit NPROC");
+        return step_fault(plan, "setrlimit NPROC");
     }
-    if (sv.setup.uid >= 0) {
-        auto id = static_cast<uid_t>(sv.setup.uid);
-        if (::setgroups(0, nullptr) != 0)
-            return step_fault("setgroups");
-        if (::setresgid(id, id, id) != 0)
-            return step_fault("setgid");
-        if (::setresuid(id, id, id) != 0)
-            return step_fault("setuid");
-    }
-    // no capability of ours past this point (not root, grade-run holds some in the
-    // sandbox's user namespace): the jury's check below is the contestant's
+    return nullptr;
+}
+
+// The contestant's own user, where it has one, and no other group.
+const char* set_up_user(child_plan* plan)
+{
+    const serving& sv = *plan->sv;
+    if (sv.setup.uid < 0)
+        return nullptr;
+    auto id = static_cast<uid_t>(sv.setup.uid);
+    if (::setgroups(0, nullptr) != 0)
+        return step_fault(plan, "setgroups");
+    if (::setresgid(id, id, id) != 0)
+        return step_fault(plan, "setgid");
+    if (::setresuid(id, id, id) != 0)
+        return step_fault(plan, "setuid");
+    return nullptr;
+}
+
+// No capability of ours past this point (not root, grade-run holds some in the
+// sandbox's user namespace): the jury's check after it is the contestant's.
+const char* drop_capabilities(child_plan* plan)
+{
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     struct __user_cap_header_struct head = {_LINUX_CAPABILITY_VERSION_3, 0};
     struct __user_cap_data_struct none[2] = {};
     if (::syscall(SYS_capset, &head, none) != 0)
-        return step_fault("dropping capabilities");
-    if (!plan->fenced)
-        if (const char* why = fence_contestant(plan))
-            return why;
-    // what the jury owns is out of sight: checked as the contestant, every start
-    for (const std::string& path : sv.setup.hidden) {
+        return step_fault(plan, "dropping capabilities");
+    return nullptr;
+}
+
+// Its CPUs and filter, unless a world of its own set them already.
+const char* set_up_fence(child_plan* plan)
+{
+    return plan->fenced ? nullptr : fence_contestant(plan);
+}
+
+// What the jury owns is out of sight: checked as the contestant, every start.
+const char* check_jury_hidden(child_plan* plan)
+{
+    for (const std::string& path : plan->sv->setup.hidden) {
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
             ::close(fd);
@@ -122,10 +139,26 @@ const char* limit_contestant(child_plan* plan)
             return plan->why;
         }
     }
-    // Last, as nothing of ours may need memory after it: each process under the memory
-    // limit where no group counts the tree.
+    return nullptr;
+}
+
+// Each process under the memory limit where no group counts the tree: last, as
+// nothing of ours may need memory after it.
+const char* set_up_address_space(child_plan* plan)
+{
+    const serving& sv = *plan->sv;
     if (sv.setup.groups == group_kind::none && !set_limit(RLIMIT_AS, sv.lim.mem_bytes))
-        return step_fault("setrlimit AS");
+        return step_fault(plan, "setrlimit AS");
+    return nullptr;
+}
+
+// The steps after the groups, just before exec, in their order.
+const char* limit_contestant(child_plan* plan)
+{
+    using step = const char* (*)(child_plan*);
+    for (step s : {set_up_limits, set_up_user, drop_capabilities, set_up_fence, check_jury_hidden, set_up_address_space})
+        if (const char* why = s(plan))
+            return why;
     return nullptr;
 }
 
@@ -174,9 +207,9 @@ const char* prepare_contestant(void* arg)
     // folder out of the test's world.
     if (plan->sv->setup.own_sandbox) {
         if (::unshare(CLONE_NEWCGROUP) != 0)
-            return stop_at(plan, "a view of its own groups");
+            return step_fault(plan, "a view of its own groups");
         if (!hand_over_to_init(plan->listener))
-            return stop_at(plan, "the init's watch on the end");
+            return step_fault(plan, "the init's watch on the end");
     }
     return limit_contestant(plan);
 }

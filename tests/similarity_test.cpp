@@ -51,6 +51,8 @@ const alike_case alike_cases[] = {
      "std::cin >> a >> b; std::cout << a + b << std::endl;", true},
     {"files through fstream and FILE", source_group::c_family,
      "std::ifstream in(\"x.in\"); in >> n;", "FILE *f = fopen(\"x.in\", \"r\"); fscanf(f, \"%d\", &n);", true},
+    {"vector and array declared", source_group::c_family, "std::vector<std::vector<int>> v(n); v[0][1] = 2;",
+     "int v[100][100]; v[0][1] = 2;", true},
     {"std::sort and qsort", source_group::c_family, "std::sort(a, a + n);", "qsort(a, n, sizeof a[0], cmp);", true},
     {"a C function and its C++ translation", source_group::c_family,
      "int get(int *out) { *out = 4; return 1; }", "bool get(int &out) { out = 4; return true; }", true},

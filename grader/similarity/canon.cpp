@@ -295,10 +295,34 @@ std::size_t canonizer::dropped_statement(std::size_t i)
 std::size_t canonizer::array_type(std::size_t i)
 {
     const lexeme& l = in[i];
-    emit("array", l.line);
     std::size_t k = i + 1;
-    if (group == source_group::c_family)
-        return k < in.size() && in[k].text == "<" ? skip_group(k, "<", ">") : k;
+    if (group == source_group::c_family) {
+        // vector<vector<int>>: the closing ">>" is two
+        for (int depth = 0; k < in.size(); ++k) {
+            const std::string& t = in[k].text;
+            depth += t == "<" ? 1 : t == ">" ? -1 : t == ">>" ? -2 : 0;
+            if (depth <= 0 || in[k].kind == lexeme_kind::end) {
+                k += depth <= 0 && in[k].kind != lexeme_kind::end;
+                break;
+            }
+            if (k == i + 1 && t != "<")
+                break;
+        }
+        // "vector<int> v(n);" is a declaration, as "int v[100];" is: gone whole
+        std::size_t start = i;
+        while (start > 0 && (in[start - 1].text == "std" || in[start - 1].text == "::" || in[start - 1].text == "const"))
+            --start;
+        bool at_start = start == 0 || in[start - 1].kind == lexeme_kind::end || in[start - 1].text == "{" ||
+                        in[start - 1].text == "}";
+        std::size_t end = statement_end(k);
+        bool named = k < in.size() && in[k].kind == lexeme_kind::word && rule_of(in[k]) == nullptr;
+        bool sized = k + 1 < end && in[k + 1].text == "(" && in[end - 1].text == ")";
+        if (at_start && named && end < in.size() && in[end].kind == lexeme_kind::end && (k + 1 == end || sized))
+            return end;
+        emit("array", l.line);
+        return k;
+    }
+    emit("array", l.line);
     if (group == source_group::pascal) {
         while (k < in.size() && in[k].text != "of" && in[k].kind != lexeme_kind::end)
             ++k;

@@ -432,4 +432,69 @@ TEST(Roster, NamesShownOnATerminalMoveNoCursor)
     EXPECT_EQ(escaped_name("\xC3\x89 & <b>"), "\xC3\x89 & <b>");
 }
 
+// The appeal pack on a sheet: the values side by side, those that differ (as
+// numbers) marked; what was not written said; a long answer's rest counted; the
+// source escaped with its line numbers, whatever its line ends.
+TEST(Appeal, ValuesSideBySideAndTheSourceWithLineNumbers)
+{
+    struct row {
+        const char* name;
+        const char* given;               // null: duodigit.out not written
+        unsigned long long bytes;
+        std::vector<std::string> shown;  // in the section, in order
+    };
+    std::string twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty += "9 ";
+    const row rows[] = {
+        {"two values differ", "1 1 1 0", 7,
+         {"<td class=\"num\">1</td><td class=\"differ\"><mark>1</mark></td><td class=\"differ\"><mark>8</mark></td>",
+          "<td class=\"num\">3</td><td>1</td><td>1</td>",
+          "<td class=\"num\">4</td><td class=\"differ\"><mark>0</mark></td><td class=\"differ\"><mark>5</mark></td>",
+          "<a href=\"3.duodigit.out\">duodigit.out</a> (7 bytes)"}},
+        {"the same numbers written otherwise", "008 +8 1 5", 10,
+         {"<td class=\"num\">1</td><td>008</td><td>8</td>", "<td class=\"num\">2</td><td>+8</td><td>8</td>"}},
+        {"not written", nullptr, 0,
+         {"<td class=\"differ\"><mark>the file was not written</mark></td><td>8 8 1 5</td>", "Files: <a href=\"3.duodigit.ok\">"}},
+        {"a long answer", twenty.c_str(), 70000,
+         {"<td class=\"num\">12</td><td class=\"differ\"><mark>9</mark></td><td></td>",
+          "8 more values in duodigit.out", "(70000 bytes; the first 65536 kept)"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        document result = document::parse(R"({"tests": [{"test": 3, "verdict": "wrong", "points": 0,
+            "message": "values differ: both runs wrong", "checker_message": "Valori diferite"}],
+            "compile": {"ok": true}, "source": {"file": "sol.c", "digest": "fnv1a64:0123456789abcdef"}})");
+        result["tests"][0]["appeal"] = {{"out", r.given != nullptr ? document("3.duodigit.out") : document(nullptr)},
+                                        {"out_bytes", r.given != nullptr ? document(r.bytes) : document(nullptr)},
+                                        {"ok", "3.duodigit.ok"}};
+        appeal_pack pack;
+        pack.has_source = true;
+        pack.source = "#include <stdio.h>\r\nint main(void)\r\n{\r\n\treturn 0; // a && b\r\n}\r\n";
+        pack.answers[3] = {r.given != nullptr ? r.given : "", "8 8 1 5"};
+        std::string h = appeal_html(pack, result, false);
+        std::size_t at = 0;
+        for (const std::string& part : r.shown) {
+            at = h.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << "\n" << h;
+        }
+        EXPECT_NE(h.find("<q>Valori diferite</q>"), std::string::npos) << h;
+        EXPECT_NE(h.find("<a href=\"compile.txt\">compile.txt</a>"), std::string::npos) << h;
+        EXPECT_NE(h.find("<span class=\"ln\">   1 </span>#include &lt;stdio.h&gt;\n"
+                         "<span class=\"ln\">   2 </span>int main(void)\n"
+                         "<span class=\"ln\">   3 </span>{\n"
+                         "<span class=\"ln\">   4 </span>\treturn 0; // a &amp;&amp; b\n"
+                         "<span class=\"ln\">   5 </span>}\n</code></pre>"),
+                  std::string::npos)
+            << h;
+    }
+    // a result that names a path, not a file of the folder, is read from nowhere
+    document crafted = document::parse(R"({"tests": [{"test": 3, "verdict": "wrong", "points": 0,
+        "appeal": {"out": "../../etc/passwd", "out_bytes": 1, "ok": "/etc/shadow"}}],
+        "source": {"file": "../sol.c", "digest": ""}})");
+    appeal_pack read = read_appeal_pack("/", crafted);
+    EXPECT_FALSE(read.has_source);
+    EXPECT_EQ(read.answers[3], (std::pair<std::string, std::string>{"", ""}));
+}
+
 } // namespace

@@ -140,6 +140,8 @@ std::string source_listing(const std::string& source, const std::string& file, c
     for (; at < source.size() && line < source_lines; ++line) {
         std::size_t eol = source.find('\n', at);
         std::string text = source.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();    // a line as an editor on Windows ends it: no mark of it shown
         h += printed("<span class=\"ln\">%4zu </span>", line + 1) + html_text(text) + "\n";
         at = eol == std::string::npos ? source.size() : eol + 1;
     }

@@ -14,7 +14,9 @@ struct child_fd {
     int to;
 };
 
-constexpr int max_child_fds = 6;
+// A test's contestant takes the most: its three streams, its init's three, and what
+// reaches its groups (grader/run/own_folder.h), five at most.
+constexpr int max_child_fds = 12;
 
 struct child_setup {
     child_fd fds[max_child_fds] = {};    // 0, 1 and 2 not named here go to /dev/null

@@ -1,6 +1,7 @@
 #include "grader/run/contestant.h"
 
 #include "grader/common/cpusets.h"
+#include "grader/run/own_folder.h"
 #include "grader/run/seccomp_filter.h"
 
 #include <cerrno>
@@ -60,6 +61,8 @@ const char* fence_contestant(child_plan* plan)
         std::snprintf(plan->why, sizeof plan->why, "seccomp: %s", std::strerror(errno));
         return plan->why;
     }
+    if (made && !give_end_watch(plan->listener))
+        return step_fault(plan, "the init's watch on the end");
     plan->fenced = true;
     return nullptr;
 }
@@ -128,9 +131,12 @@ const char* set_up_fence(child_plan* plan)
     return plan->fenced ? nullptr : fence_contestant(plan);
 }
 
-// What the jury owns is out of sight: checked as the contestant, every start.
+// What the jury owns is out of sight: checked as the contestant, every start. And
+// what reached the groups (own_folder.h) is not the program's to keep.
 const char* check_jury_hidden(child_plan* plan)
 {
+    for (int fd : held_fds())
+        ::close(fd);
     for (const std::string& path : plan->sv->setup.hidden) {
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
@@ -203,14 +209,9 @@ const char* prepare_contestant(void* arg)
     if (const char* why = join_groups(arg))
         return why;
     // In its groups, it is the root of a view of them of its own, which names
-    // nothing of the grading nor of the test; the init then takes the supervisor's
-    // folder out of the test's world.
-    if (plan->sv->setup.own_sandbox) {
-        if (::unshare(CLONE_NEWCGROUP) != 0)
-            return step_fault(plan, "a view of its own groups");
-        if (!hand_over_to_init(plan->listener))
-            return step_fault(plan, "the init's watch on the end");
-    }
+    // nothing of the grading nor of the test.
+    if (plan->sv->setup.own_sandbox && ::unshare(CLONE_NEWCGROUP) != 0)
+        return step_fault(plan, "a view of its own groups");
     return limit_contestant(plan);
 }
 

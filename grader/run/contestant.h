@@ -24,7 +24,6 @@ struct serving {
     // pids it names are known (world_contestant_pid and its init's): each child only
     // installs it.
     std::vector<sock_filter> filter;
-    std::string own_folder;     // in a sandbox of ours, the folder grade-run lies in: no test's world shows it
 };
 
 // The steps' arguments (child_setup::prepare_arg), and where a failed step says why.

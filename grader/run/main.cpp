@@ -15,6 +15,7 @@
 #include "grader/run/command_line.h"
 #include "grader/run/seccomp_filter.h"
 #include "grader/run/serve.h"
+#include "grader/run/own_folder.h"
 #include "grader/run/world.h"
 
 #include <algorithm>
@@ -72,10 +73,16 @@ int main(int argc, char** argv)
     sv.env = run_env(sv.setup);
     if (sv.setup.own_sandbox) {
         sv.filter = build.filter = assemble_rules(contestant_rules(world_init_pid, world_contestant_pid, true));
+        // grade-run lies in its own folder: out of every test's sight, it is reached
+        // through descriptors from now on
         char self[4096];
         ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
-        sv.own_folder = build.own_folder = path.substr(0, path.rfind('/'));
+        std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0), why;
+        if (!leave_own_folder(path.substr(0, path.rfind('/')), why))
+            sv.fault = build.fault = why;
+        for (run_setup* s : {&sv.setup, &build.setup})
+            for (std::string* group : {&s->memory_group, &s->pids_group, &s->cpu_group, &s->cpuset_group})
+                *group = reached(*group);
     }
     std::string pending;
     if (build.program != nullptr) {

@@ -1,5 +1,7 @@
 #include "grader/run/place.h"
 
+#include "grader/run/own_folder.h"
+
 #include "grader/common/files.h"
 #include "grader/run/sweeps.h"
 
@@ -35,7 +37,6 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     if (sv.setup.own_sandbox) {
         p.plan.world.disk_at = p.disk.valid() ? sv.setup.scratch.c_str() : nullptr;
         p.plan.world.net_made = p.net.valid();
-        p.plan.world.supervisor_at = sv.own_folder.c_str();
         setup.namespaces = p.net.valid() ? test_namespaces & ~static_cast<unsigned long>(CLONE_NEWNET) : test_namespaces;
     }
     setup.own_group = true;
@@ -53,6 +54,9 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
         close_pipes(p);
         return false;
     }
+    // what reaches the groups, until the child is in them (own_folder.h)
+    for (int fd : held_fds())
+        give_fd(setup, fd, fd);
     give_fd(setup, p.out[1].get(), 1);
     give_fd(setup, p.err[1].get(), 2);
     // Standard input is empty, as /dev/null would be, but a read of it sets its

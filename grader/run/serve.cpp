@@ -1,5 +1,7 @@
 #include "grader/run/serve.h"
 
+#include "grader/run/own_folder.h"
+
 #include "grader/common/files.h"
 #include "grader/run/place.h"
 #include "grader/run/supervise.h"
@@ -94,7 +96,9 @@ bool serve(const serving& sv, std::string& pending, int most)
         run_report r;
         if (!place.prepared)
             make_place(sv, number, place, nets);     // a run beyond those said
-        if (!parse_command(line, dir, key)) {
+        bool parsed = parse_command(line, dir, key);
+        dir = reached(dir);
+        if (!parsed) {
             record_fault(r.fault, "bad command: " + line);
         } else if (!sv.fault.empty()) {
             r.key = key;

@@ -97,20 +97,13 @@ ssize_t receive_with_fd(int sock, char& byte, int& fd, int flags)
 // The contestant's end of the socket by which its filter's listener reaches the init.
 int end_watch_sock = -1;
 
-// The supervisor's folder, which the init takes out of its world.
-const char* supervisor_at = nullptr;
-
-// Takes the listener the contestant sends once its filter is installed and it is in
-// its groups (-1 when it sends none: it failed before, or runs without one), and
-// takes the supervisor's folder out of the world before it lets it go on.
+// Takes the listener the contestant sends once its filter is installed; -1 when it
+// sends none (it failed before, or runs without one).
 int take_end_watch(int sock)
 {
     char byte = 0;
     int listener = -1;
-    ssize_t got = receive_with_fd(sock, byte, listener, 0);
-    char done = got == 1 && (supervisor_at == nullptr || ::umount2(supervisor_at, MNT_DETACH) == 0) ? 1 : 0;
-    if (got == 1)
-        ::send(sock, &done, 1, MSG_NOSIGNAL);
+    receive_with_fd(sock, byte, listener, 0);
     ::close(sock);
     return listener;
 }
@@ -215,6 +208,8 @@ void add_time(struct rusage& to, const struct rusage& from)
             }
             if (ready[1].revents & POLLIN)
                 hear_end(listener, contestant);
+            else if (ready[1].revents != 0 && ::close(listener) == 0)
+                listener = -1;      // no process of the filter's is left to hold
         }
     }
     if (ended) {
@@ -363,7 +358,6 @@ const char* enter_test_world(const world_plan& plan)
         return step_fault("the test's loopback");
     }
     // the contestant's filter's listener comes to the init on this
-    supervisor_at = plan.supervisor_at;
     int watch[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, watch) != 0)
         return step_fault("the init's watch on the end");
@@ -380,18 +374,17 @@ const char* enter_test_world(const world_plan& plan)
     return nullptr;
 }
 
-bool hand_over_to_init(int listener)
+bool give_end_watch(int listener)
 {
-    char done = 0;
-    bool handed = end_watch_sock >= 0 && send_with_fd(end_watch_sock, 'w', listener) &&
-                  ::read(end_watch_sock, &done, 1) == 1 && done == 1;
+    bool sent = end_watch_sock >= 0 && send_with_fd(end_watch_sock, 'w', listener);
     if (listener >= 0)
         ::close(listener);
     if (end_watch_sock >= 0)
         ::close(end_watch_sock);
     end_watch_sock = -1;
-    return handed;
+    return sent;
 }
+
 bool read_world_status(int fd, world_status& s)
 {
     ::fcntl(fd, F_SETFL, O_NONBLOCK);

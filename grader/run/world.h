@@ -30,7 +30,6 @@ constexpr int world_status_fd = 3, world_disk_fd = 4, world_net_fd = 5;
 struct world_plan {
     const char* disk_at = nullptr;     // where the test's tmpfs (world_disk_fd) goes; nullptr: none
     bool net_made = false;             // its network namespace is world_net_fd, made ahead (net_maker)
-    const char* supervisor_at = nullptr;   // the supervisor's folder, taken out of the world; nullptr: none
 };
 
 // Network namespaces made ahead, each with its loopback up, by a helper process of
@@ -72,12 +71,10 @@ int make_test_disk(std::uint64_t bytes, std::uint64_t inodes, long uid, long gid
 // (nullptr) in the contestant only, or why it could not.
 const char* enter_test_world(const world_plan& plan);
 
-// In the contestant, once its filter is installed and it is in its groups: gives the
-// init the filter's listener (and closes ours; -1: none), by which the init hears of
-// the contestant's exit_group before it ends, and waits while the init takes the
-// supervisor's folder out of the world (what is mounted there names the host's
-// paths and the groups'); false when it could not.
-bool hand_over_to_init(int listener);
+// In the contestant, once its filter is installed: gives the init the filter's
+// listener (and closes ours), by which the init hears of the contestant's exit_group
+// before it ends; false when it could not.
+bool give_end_watch(int listener);
 
 // Reads the init's word from fd once the init has ended; false when it sent none.
 bool read_world_status(int fd, world_status& s);

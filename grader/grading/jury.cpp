@@ -49,9 +49,14 @@ std::vector<std::string> jury_views(const std::vector<std::string>& jury, const 
         }
     }
     // a folder masked hides what lies below it: masking that too would fail
-    std::sort(views.begin(), views.end());
+    return outermost(views);
+}
+
+std::vector<std::string> outermost(std::vector<std::string> paths)
+{
+    std::sort(paths.begin(), paths.end());
     std::vector<std::string> outer;
-    for (const std::string& v : views)
+    for (const std::string& v : paths)
         if (outer.empty() || !under(v, outer.back()))
             outer.push_back(v);
     return outer;

@@ -20,6 +20,10 @@ std::vector<std::string> jury_beyond(const std::string& tests);
 // then shows under both names).
 std::vector<std::string> jury_views(const std::vector<std::string>& jury, const std::vector<std::string>& shown);
 
+// paths less those that lie in another of them: a folder that cannot be opened
+// hides what lies in it, so every start checks the outermost alone.
+std::vector<std::string> outermost(std::vector<std::string> paths);
+
 // bwrap words that mask each view (after the binds that show them); mask_file is an
 // empty file of mode 000 for the views that are files.
 std::vector<std::string> mask_words(const std::vector<std::string>& views, const std::string& mask_file);

@@ -98,6 +98,7 @@ std::vector<std::string> sandbox_words(const sandbox_config& config, run_setup& 
     for (const std::string& path : config.jury)
         if (std::find(views.begin(), views.end(), path) == views.end())
             wired.hidden.push_back(path);
+    wired.hidden = outermost(wired.hidden);
     if (wired.groups != group_kind::none || !wired.cpuset_group.empty())
         words.insert(words.end(), {"--perms", "0700", "--dir", inside_groups});
     if (!wired.cpuset_group.empty()) {

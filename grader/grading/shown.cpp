@@ -3,6 +3,7 @@
 #include "grader/common/files.h"
 
 #include <cstring>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace {
@@ -50,11 +51,15 @@ std::vector<std::string> bound_folders()
 
 std::vector<std::string> ours_in(const std::vector<std::string>& folders)
 {
+    // read as they come, not listed and sorted: /usr/bin holds thousands of names
     std::vector<std::string> found;
     std::size_t prefix = std::strlen(our_prefix);
     for (const std::string& folder : folders)
-        for (const std::string& name : folder_entries(folder))
-            if (name.compare(0, prefix, our_prefix) == 0)
-                found.push_back(folder + "/" + name);
+        if (DIR* d = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::strncmp(e->d_name, our_prefix, prefix) == 0)
+                    found.push_back(folder + "/" + e->d_name);
+            ::closedir(d);
+        }
     return found;
 }

@@ -1641,4 +1641,16 @@ TEST(Contest, SimilarityReportBesideTheRanking)
         }
     }
     EXPECT_TRUE(same_bytes(csv[0], csv[1]));
+
+    // the report alone, later, into the results made without it: beside the ranking,
+    // linking back to it, the ranking untouched
+    tree_snapshot before = snapshot(dir / "off");
+    run_result alone = run_in(dir.path, grade, {.args = {"--similarity", c, "--out", dir / "off"}});
+    ASSERT_EQ(alone.code, 0) << alone.err;
+    EXPECT_EQ(alone.out, "1 pair flagged, in 1 cluster, of 1 pair compared\ncluster 1: ana, ion\n");
+    EXPECT_NE(read_file(dir / "off/similarity.html").find("<a href=\"index.html\">The ranking</a>"), std::string::npos);
+    tree_snapshot after = snapshot(dir / "off");
+    for (const char* made : {"/similarity.csv", "/similarity.html", "/similarity.json"})
+        EXPECT_EQ(after.erase(dir / "off" + made), 1u) << made;
+    EXPECT_TRUE(same_tree(before, after));
 }

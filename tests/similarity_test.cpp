@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -307,6 +308,47 @@ TEST(Similarity, BaseCodeCountsForNothing)
     ASSERT_EQ(shown.code, 0) << shown.err;
     std::string page = read_file(dir / "shown/similarity.html");
     EXPECT_NE(page.find("<span class=\"g\"><i>"), std::string::npos);
+}
+
+// One solution handed round a class: 33 renamed copies among 100 unrelated
+// programs share no hash rare enough to make a candidate of any pair, and are one
+// cluster all the same; none of the others is flagged.
+TEST(Similarity, ASolutionHandedRoundIsOneCluster)
+{
+    temp_dir dir;
+    std::string c = dir / "class";
+    ::mkdir(c.c_str(), 0755);
+    std::string code = read_file(corpus + "/ana/sol.c");
+    for (int k = 0; k < 33; ++k) {
+        std::string copy = code, name = "n";
+        name.append(std::to_string(k)).append("_");
+        for (const char* word : {"split_runs", "lead", "first", "trail", "last"})
+            for (std::size_t at; (at = copy.find(word)) != std::string::npos;)
+                copy.replace(at, std::strlen(word), std::string(name).append(std::to_string(std::strlen(word))));
+        ASSERT_TRUE(write_file(c + "/copy" + std::to_string(k) + ".c", copy));
+    }
+    unsigned seed = 36;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 1000; };
+    const char* ops[] = {"+", "-", "*", "/", "%", "^", "&", "|"};
+    for (int k = 0; k < 100; ++k) {
+        std::string program = "int main(void) {\n    int a = 1, b = 2, c = 3;\n";
+        for (int line = 0; line < 40; ++line) {
+            if (next() % 4 == 0)
+                program.append("    if (a < b) c = ").append(std::to_string(next()));
+            else
+                program.append("    a = b ").append(ops[next() % 8]).append(" ").append(std::to_string(next()));
+            program.append(";\n");
+        }
+        ASSERT_TRUE(write_file(c + "/other" + std::to_string(k) + ".c", program + "    return c;\n}\n"));
+    }
+    run_result r = run_in(dir.path, grade, {.args = {"--similarity", c, "--out", dir / "out"}});
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json doc = nlohmann::json::parse(read_file(dir / "out/similarity.json"), nullptr, false);
+    ASSERT_TRUE(doc.is_object());
+    ASSERT_EQ(doc["clusters"].size(), 1u) << doc["clusters"].dump();
+    EXPECT_EQ(doc["clusters"][0].size(), 33u);
+    for (const auto& who : doc["clusters"][0])
+        EXPECT_EQ(who.get<std::string>().substr(0, 4), "copy");
 }
 
 // The jury's own solution is given code without being named: two contestants who

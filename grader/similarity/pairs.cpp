@@ -4,6 +4,10 @@
 #include <thread>
 #include <unordered_map>
 
+// inlined: grade links as a static PIE
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 double pair_score(const fingerprint& a, const fingerprint& b)
 {
     if (a.mass <= 0 || b.mass <= 0)
@@ -30,10 +34,47 @@ double pair_score(const fingerprint& a, const fingerprint& b)
 
 namespace {
 
+// Sources whose fingerprints are the same, hash for hash: a solution handed round
+// a whole class, renamed and laid out anew, shares no hash rare enough to make its
+// copies candidates, so they are candidates of one another through this.
+struct alike_sets {
+    std::vector<std::vector<std::uint32_t>> sets;
+    std::vector<int> set_of;        // per source: its set, or -1
+};
+
+alike_sets find_alike(const std::vector<std::uint32_t>& members, const std::vector<fingerprint>& prints)
+{
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> signed_members;
+    std::vector<std::uint64_t> hashes;
+    for (std::uint32_t m : members) {
+        if (prints[m].mass <= 0)
+            continue;
+        hashes.clear();
+        for (const weighted_hash& w : prints[m].distinct)
+            hashes.push_back(w.hash);
+        signed_members.emplace_back(XXH3_64bits(hashes.data(), hashes.size() * sizeof(std::uint64_t)), m);
+    }
+    std::sort(signed_members.begin(), signed_members.end());
+    alike_sets a;
+    a.set_of.assign(prints.size(), -1);
+    for (std::size_t i = 0, j; i < signed_members.size(); i = j) {
+        for (j = i; j < signed_members.size() && signed_members[j].first == signed_members[i].first;)
+            ++j;
+        if (j - i < 2)
+            continue;
+        a.sets.emplace_back();
+        for (std::size_t k = i; k < j; ++k) {
+            a.sets.back().push_back(signed_members[k].second);
+            a.set_of[signed_members[k].second] = static_cast<int>(a.sets.size() - 1);
+        }
+    }
+    return a;
+}
+
 // The pairs of the members from position from on, every step-th.
 void score_some(const std::vector<std::uint32_t>& members, const std::vector<fingerprint>& prints,
-                const std::vector<std::pair<std::uint64_t, std::uint32_t>>& rare, std::size_t from,
-                std::size_t step, std::vector<scored_pair>& out)
+                const std::vector<std::pair<std::uint64_t, std::uint32_t>>& rare, const alike_sets& alike,
+                std::size_t from, std::size_t step, std::vector<scored_pair>& out)
 {
     std::vector<std::uint32_t> seen_by(prints.size(), UINT32_MAX), shared(prints.size(), 0);
     std::vector<std::uint32_t> partners;
@@ -56,6 +97,17 @@ void score_some(const std::vector<std::uint32_t>& members, const std::vector<fin
                 ++shared[b];
             }
         }
+        if (int set = alike.set_of[a]; set >= 0)
+            for (std::uint32_t b : alike.sets[static_cast<std::size_t>(set)]) {
+                if (b <= a)
+                    continue;
+                if (seen_by[b] != a) {
+                    seen_by[b] = a;
+                    shared[b] = 0;
+                    partners.push_back(b);
+                }
+                shared[b] = std::max(shared[b], candidate_shared);
+            }
         for (std::uint32_t b : partners) {
             if (shared[b] < candidate_shared)
                 continue;
@@ -78,12 +130,13 @@ std::vector<scored_pair> score_group(const std::vector<std::uint32_t>& members, 
             if (w.weight > 0 && w.holders >= 2 && w.holders <= candidate_holders)
                 rare.emplace_back(w.hash, m);
     std::sort(rare.begin(), rare.end());
+    alike_sets alike = find_alike(members, prints);
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(members.size() / 64 + 1)));
     std::vector<std::vector<scored_pair>> parts(threads);
     std::vector<std::thread> running;
     for (unsigned t = 1; t < threads; ++t)
-        running.emplace_back([&, t] { score_some(members, prints, rare, t, threads, parts[t]); });
-    score_some(members, prints, rare, 0, threads, parts[0]);
+        running.emplace_back([&, t] { score_some(members, prints, rare, alike, t, threads, parts[t]); });
+    score_some(members, prints, rare, alike, 0, threads, parts[0]);
     for (std::thread& t : running)
         t.join();
     std::vector<scored_pair> all;

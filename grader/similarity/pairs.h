@@ -16,7 +16,8 @@ constexpr std::uint32_t candidate_shared = 3;
 // alone to tell: its score is scaled down in proportion.
 constexpr double short_source_hashes = 24;
 
-// Every pair of members sharing a rare hash, scored (score above 0 only), on threads.
+// Every pair of members sharing candidate_shared rare hashes, or whose fingerprints
+// are the same hash for hash, scored (score above 0 only), on threads.
 std::vector<scored_pair> score_group(const std::vector<std::uint32_t>& members, const std::vector<fingerprint>& prints,
                                      unsigned threads);
 

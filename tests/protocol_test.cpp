@@ -28,33 +28,13 @@ struct argv_of {
     int argc() const { return static_cast<int>(words.size()); }
 };
 
-void expect_same(const limits& a, const limits& b)
+// Both sides as grade would say them, to show what differs.
+std::string said(const limits& lim, const run_setup& setup)
 {
-    EXPECT_EQ(a.cpu_ms, b.cpu_ms);
-    EXPECT_EQ(a.wall_ms, b.wall_ms);
-    EXPECT_EQ(a.mem_bytes, b.mem_bytes);
-    EXPECT_EQ(a.fsize_bytes, b.fsize_bytes);
-    EXPECT_EQ(a.disk_bytes, b.disk_bytes);
-    EXPECT_EQ(a.inodes, b.inodes);
-    EXPECT_EQ(a.pids, b.pids);
-}
-
-void expect_same(const run_setup& a, const run_setup& b)
-{
-    EXPECT_EQ(a.uid, b.uid);
-    EXPECT_EQ(a.own_sandbox, b.own_sandbox);
-    EXPECT_EQ(a.disk, b.disk);
-    EXPECT_EQ(a.scratch, b.scratch);
-    EXPECT_EQ(a.groups, b.groups);
-    EXPECT_EQ(a.memory_group, b.memory_group);
-    EXPECT_EQ(a.pids_group, b.pids_group);
-    EXPECT_EQ(a.cpu_group, b.cpu_group);
-    EXPECT_EQ(a.hidden, b.hidden);
-    EXPECT_EQ(a.cpus, b.cpus);
-    EXPECT_EQ(a.cpuset_group, b.cpuset_group);
-    EXPECT_EQ(a.runs, b.runs);
-    EXPECT_EQ(a.tmpdir, b.tmpdir);
-    EXPECT_EQ(a.unmount, b.unmount);
+    std::string text;
+    for (const std::string& w : run_words(lim, setup))
+        text += w + " ";
+    return text;
 }
 
 struct words_case {
@@ -110,8 +90,7 @@ TEST(Protocol, LimitsAndSetUpAsWordsRoundTrip)
         limits lim;
         run_setup setup;
         ASSERT_EQ(parse_run_words(a.argc(), a.argv.data(), lim, setup), a.argc() - 2);
-        expect_same(lim, c.lim);
-        expect_same(setup, c.setup);
+        EXPECT_TRUE(lim == c.lim && setup == c.setup) << said(lim, setup) << "\n  sent: " << said(c.lim, c.setup);
     }
 }
 
@@ -181,8 +160,7 @@ TEST(Protocol, ServeWordsAsGradeMakesThem)
         for (char** w = sv.program; *w != nullptr; ++w)
             program.push_back(*w);
         EXPECT_EQ(program, c.program);
-        expect_same(sv.lim, test_lim);
-        expect_same(sv.setup, test_setup);
+        EXPECT_TRUE(sv.lim == test_lim && sv.setup == test_setup) << said(sv.lim, sv.setup);
         if (!c.build) {
             EXPECT_EQ(build.program, nullptr);
             continue;
@@ -191,8 +169,7 @@ TEST(Protocol, ServeWordsAsGradeMakesThem)
         for (char** w = build.program; w != nullptr && *w != nullptr; ++w)
             compiler.push_back(*w);
         EXPECT_EQ(compiler, c.compiler);
-        expect_same(build.lim, build_lim);
-        expect_same(build.setup, build_setup);
+        EXPECT_TRUE(build.lim == build_lim && build.setup == build_setup) << said(build.lim, build.setup);
     }
 }
 
@@ -211,20 +188,6 @@ TEST(Protocol, ServeWordsWithoutTheirPartsAreRefused)
         serving build, sv;
         EXPECT_FALSE(read_serve_words(a.argc(), a.argv.data(), build, sv)) << ::testing::PrintToString(words);
     }
-}
-
-void expect_same(const run_report& a, const run_report& b)
-{
-    EXPECT_EQ(a.key, b.key);
-    EXPECT_EQ(a.status, b.status);
-    EXPECT_EQ(a.cpu_us, b.cpu_us);
-    EXPECT_EQ(a.wall_us, b.wall_us);
-    EXPECT_EQ(a.mem_kib, b.mem_kib);
-    EXPECT_EQ(a.oom, b.oom);
-    EXPECT_EQ(a.cpu_over, b.cpu_over);
-    EXPECT_EQ(a.wall_over, b.wall_over);
-    EXPECT_EQ(a.read_stdin, b.read_stdin);
-    EXPECT_EQ(a.exec_errno, b.exec_errno);
 }
 
 struct report_case {
@@ -271,8 +234,11 @@ TEST(Protocol, ReportLineRoundTrips)
         ASSERT_EQ(line.find('\n'), line.size() - 1) << "a reason may not end the line early";
         run_report back;
         ASSERT_TRUE(parse_report(line.substr(0, line.size() - 1), back)) << line;
-        expect_same(back, c.sent);
         EXPECT_EQ(back.fault, c.fault_heard);
+        // the rest as sent; the streams' bytes travel apart from the line
+        run_report expected = c.sent;
+        expected.fault = c.fault_heard;
+        EXPECT_TRUE(back == expected) << line << "  heard: " << report_line(back);
     }
     run_report back;
     for (const char* bad : {"", "done", "status 0 cpu_us 0", "report k status x",

@@ -36,6 +36,9 @@ struct limits {
     std::uint64_t disk_bytes = 64ull << 20;   // the test's private tmpfs
     std::uint64_t inodes = 1024;              // files and folders on it
     std::int64_t pids = 64;                   // processes and threads alive at once
+
+    // Field by field: what crossed between grade and grade-run is what was sent.
+    bool operator==(const limits&) const = default;
 };
 
 // What the test's work folder is: a plain folder (removed whole by grade), a tmpfs
@@ -63,6 +66,9 @@ struct run_setup {
     // Mount points that are gone once these runs are: what a build was shown (its
     // folder, the compiler's files) and no test may see.
     std::vector<std::string> unmount;
+
+    // Field by field: what crossed between grade and grade-run is what was sent.
+    bool operator==(const run_setup&) const = default;
 };
 
 // What grade-run measured of one test's whole process tree.
@@ -79,6 +85,9 @@ struct run_report {
     int exec_errno = 0;              // the program could not be started
     std::string fault;               // empty: no fault of the sandbox
     std::string out, err;            // the first bytes of its standard output and error
+
+    // Field by field: what crossed between grade and grade-run is what was sent.
+    bool operator==(const run_report&) const = default;
 };
 
 // Records a fault of the sandbox in fault, keeping the first: what follows from a

@@ -1142,6 +1142,12 @@ TEST(Contest, KeptResultsShowTheLimitsTheyWereGradedUnder)
                         "options than this one (--cpu): the limits shown are those each result was graded under."),
               std::string::npos)
         << page;
+    std::string ro_page = read_file(t / "out/index.ro.html");
+    EXPECT_NE(ro_page.find("<p class=\"note\" id=\"kept\">3 rezultate au fost păstrate (--keep) dintr-o evaluare cu "
+                           "alte opțiuni decât aceasta (--cpu): limitele arătate sunt cele ale evaluării fiecărui "
+                           "rezultat.</p>"),
+              std::string::npos)
+        << ro_page;
     EXPECT_EQ(result_of(t / "out/ana"), first) << "a kept result is kept as it was";
 
     // one graded again under the new limits: the page shows each result's own

@@ -269,6 +269,29 @@ TEST(Standings, TimeLimitsPerLanguage)
               std::string::npos);
 }
 
+// The page's notes of a stopped contest, in each page's language.
+TEST(Standings, StoppedContestSaidInEachLanguage)
+{
+    std::vector<standing> all = {graded("ana", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}),
+                                 other("dan", standing_kind::pending, "")};
+    rank_standings(all);
+    contest_info info;
+    info.tests = all_tests;
+    info.max = 100;
+    info.contestants = 2;
+    info.not_graded = 1;
+    info.note = "Stopped before the end: 1 of 2 contestants not graded yet.";
+    EXPECT_NE(contest_page(all, info).find("<p class=\"note\" id=\"stopped\">Stopped before the end: 1 of 2 "
+                                           "contestants not graded yet.</p>"),
+              std::string::npos);
+    std::string ro = contest_page(all, info, sheet_language::ro);
+    EXPECT_NE(ro.find("<p class=\"note\" id=\"stopped\">Oprit înainte de sfârșit: 1 din 2 concurenți nu sunt "
+                      "evaluați încă.</p>"),
+              std::string::npos)
+        << ro;
+    EXPECT_NE(ro.find("<td class=\"note\">neevaluat</td>"), std::string::npos) << ro;
+}
+
 TEST(Standings, JsonOfANameThatIsNotUtf8)
 {
     std::vector<standing> all = {graded("caf\xE9", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10})};

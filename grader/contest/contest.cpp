@@ -311,6 +311,8 @@ void decide_standings(contest& c, contest_info& info)
         std::fprintf(stderr, "grade: %s\n", r.c_str());
     if (!refusals.empty())
         std::exit(2);
+    info.kept_otherwise = kept_otherwise;
+    info.kept_options = options;
     if (kept_otherwise > 0)
         info.kept = std::to_string(kept_otherwise) + " result" + (kept_otherwise == 1 ? " was" : "s were") +
                     " kept (--keep) from a grading under other options than this one (" + options +

@@ -346,10 +346,19 @@ std::string page_head(const std::vector<standing>& ranked, const contest_info& i
     if (!info.similarity.empty())
         h += std::string("<p id=\"similarity\"><a href=\"similarity.html\">") +
              said({"Similarity of the sources", "Asemănarea surselor"}, l) + "</a>: " + html_text(info.similarity) + "</p>\n";
+    // the contest's own notes, said again from their figures in Romanian
     if (!info.note.empty())
-        h += "<p class=\"note\" id=\"stopped\">" + html_text(info.note) + "</p>\n";
+        h += "<p class=\"note\" id=\"stopped\">" +
+             (ro && info.not_graded > 0 ? "Oprit înainte de sfârșit: " + std::to_string(info.not_graded) + " din " +
+                                              std::to_string(info.contestants) + " concurenți nu sunt evaluați încă."
+                                        : html_text(info.note)) + "</p>\n";
     if (!info.kept.empty())
-        h += "<p class=\"note\" id=\"kept\">" + html_text(info.kept) + "</p>\n";
+        h += "<p class=\"note\" id=\"kept\">" +
+             (ro && info.kept_otherwise > 0
+                  ? std::to_string(info.kept_otherwise) + (info.kept_otherwise == 1 ? " rezultat a fost păstrat" : " rezultate au fost păstrate") +
+                        " (--keep) dintr-o evaluare cu alte opțiuni decât aceasta (" + html_text(info.kept_options) +
+                        "): limitele arătate sunt cele ale evaluării fiecărui rezultat."
+                  : html_text(info.kept)) + "</p>\n";
     return h + awards_list(info, l) + "</header>\n";
 }
 

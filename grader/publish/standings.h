@@ -49,6 +49,8 @@ struct contest_info {
     std::string note;            // said under the header: a grading stopped before the end
     std::size_t contestants = 0, not_graded = 0;   // in the contest, and of them not graded yet (stopped)
     std::string kept;            // and results kept (--keep) though graded under other options
+    int kept_otherwise = 0;      // how many, and the options they differ in ("--cpu, --mem"), for the Romanian page
+    std::string kept_options;
     int jobs = 0;                // gradings at once
     double wall_s = 0;           // the contest's wall time, from start to the last grading's end
     std::vector<award_level> awards;  // --awards, best first, once given: with their cut-offs

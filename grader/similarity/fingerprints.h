@@ -1,7 +1,7 @@
 // Fingerprints of normalised words: every run of k_gram words hashed, and an index
 // over the whole contest that weights each hash by how few contestants hold it.
 #pragma once
-#include "grader/similarity/similarity.h"
+#include "grader/similarity/report.h"
 
 #include <cstdint>
 #include <unordered_map>

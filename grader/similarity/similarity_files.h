@@ -2,7 +2,7 @@
 // above 0, and similarity.json, everything the page shows. Text only; writing the
 // files is the caller's.
 #pragma once
-#include "grader/similarity/similarity.h"
+#include "grader/similarity/report.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // script: the rule, the clusters, the flagged pairs side by side with their
 // matching lines marked and the given code greyed, and what was not compared.
 #pragma once
-#include "grader/similarity/similarity.h"
+#include "grader/similarity/report.h"
 
 #include <string>
 

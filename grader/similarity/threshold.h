@@ -1,7 +1,7 @@
 // Which pairs are flagged and how the flagged contestants gather: the threshold from
 // the contest's own scores, and clusters that one weak pair cannot chain together.
 #pragma once
-#include "grader/similarity/similarity.h"
+#include "grader/similarity/report.h"
 
 #include <string>
 #include <vector>

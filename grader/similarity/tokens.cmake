@@ -6,6 +6,7 @@ find_path(XXHASH_INCLUDE_DIR xxhash.h REQUIRED)
 set(similarity_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(similarity_tokens STATIC ${similarity_dir}/c_lexer.cpp ${similarity_dir}/pascal_lexer.cpp
             ${similarity_dir}/python_lexer.cpp ${similarity_dir}/lex_common.cpp ${similarity_dir}/macros.cpp
-            ${similarity_dir}/canon.cpp ${similarity_dir}/canon_rules.cpp)
+            ${similarity_dir}/canon.cpp ${similarity_dir}/canon_rules.cpp
+            ${similarity_dir}/source_groups.cpp)
 target_include_directories(similarity_tokens PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${XXHASH_INCLUDE_DIR})
 

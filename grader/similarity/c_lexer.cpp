@@ -103,16 +103,8 @@ struct c_scanner {
             ++i;
         if (raw || src[i] == '"' || src[i] == '\'') {
             push(into, lexeme_kind::text, quoted(), at_line);
-        } else if (digit_byte(ch) || (ch == '.' && i + 1 < src.size() && digit_byte(static_cast<unsigned char>(src[i + 1])))) {
-            std::size_t n = number_length(src, i);
-            push(into, lexeme_kind::number, src.substr(i, n), at_line);
-            i += n;
-        } else if (word_byte(ch)) {
-            std::size_t j = i;
-            while (j < src.size() && word_byte(static_cast<unsigned char>(src[j])))
-                ++j;
-            push(into, lexeme_kind::word, src.substr(i, j - i), at_line);
-            i = j;
+        } else if (push_number_or_word(into, src, i, at_line)) {
+            // a number or a name, passed
         } else {
             std::size_t n = operator_length(src, i, c_operators, std::size(c_operators));
             push(into, ch == ';' ? lexeme_kind::end : lexeme_kind::op, src.substr(i, n), at_line);

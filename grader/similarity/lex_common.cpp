@@ -31,3 +31,22 @@ void push(lexed& out, lexeme_kind kind, std::string_view text, std::uint32_t lin
 {
     out.lexemes.push_back({kind, std::string(text), line});
 }
+
+bool push_number_or_word(lexed& out, std::string_view src, std::size_t& i, std::uint32_t line)
+{
+    unsigned char ch = static_cast<unsigned char>(src[i]);
+    if (digit_byte(ch) || (ch == '.' && i + 1 < src.size() && digit_byte(static_cast<unsigned char>(src[i + 1])))) {
+        std::size_t n = number_length(src, i);
+        push(out, lexeme_kind::number, src.substr(i, n), line);
+        i += n;
+        return true;
+    }
+    if (!word_byte(ch))
+        return false;
+    std::size_t j = i;
+    while (j < src.size() && word_byte(static_cast<unsigned char>(src[j])))
+        ++j;
+    push(out, lexeme_kind::word, src.substr(i, j - i), line);
+    i = j;
+    return true;
+}

@@ -24,3 +24,7 @@ std::size_t operator_length(std::string_view src, std::size_t i, const std::stri
 
 // Adds a lexeme to out.
 void push(lexed& out, lexeme_kind kind, std::string_view text, std::uint32_t line);
+
+// A number or a word at src[i], added to out with i past it; false (i as it was)
+// when neither stands there.
+bool push_number_or_word(lexed& out, std::string_view src, std::size_t& i, std::uint32_t line);

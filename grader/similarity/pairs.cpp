@@ -81,32 +81,28 @@ void score_some(const std::vector<std::uint32_t>& members, const std::vector<fin
     for (std::size_t k = from; k < members.size(); k += step) {
         std::uint32_t a = members[k];
         partners.clear();
+        // b met once more as a's partner: the first meeting starts its count at 0
+        auto meet = [&](std::uint32_t b) -> std::uint32_t& {
+            if (seen_by[b] != a) {
+                seen_by[b] = a;
+                shared[b] = 0;
+                partners.push_back(b);
+            }
+            return shared[b];
+        };
         for (const weighted_hash& w : prints[a].distinct) {
             if (w.weight <= 0 || w.holders < 2 || w.holders > candidate_holders)
                 continue;
             auto it = std::lower_bound(rare.begin(), rare.end(), std::make_pair(w.hash, std::uint32_t{0}));
             for (; it != rare.end() && it->first == w.hash; ++it) {
-                std::uint32_t b = it->second;
-                if (b <= a)
-                    continue;
-                if (seen_by[b] != a) {
-                    seen_by[b] = a;
-                    shared[b] = 0;
-                    partners.push_back(b);
-                }
-                ++shared[b];
+                if (it->second > a)
+                    ++meet(it->second);
             }
         }
         if (int set = alike.set_of[a]; set >= 0)
             for (std::uint32_t b : alike.sets[static_cast<std::size_t>(set)]) {
-                if (b <= a)
-                    continue;
-                if (seen_by[b] != a) {
-                    seen_by[b] = a;
-                    shared[b] = 0;
-                    partners.push_back(b);
-                }
-                shared[b] = std::max(shared[b], candidate_shared);
+                if (b > a)
+                    meet(b) = std::max(meet(b), candidate_shared);
             }
         for (std::uint32_t b : partners) {
             if (shared[b] < candidate_shared)

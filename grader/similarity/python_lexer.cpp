@@ -78,16 +78,8 @@ lexed lex_python(std::string_view src)
                 out.lexemes.pop_back();
             push(out, lexeme_kind::text, src.substr(from, j - from), at_line);
             i = j;
-        } else if (digit_byte(ch) || (ch == '.' && i + 1 < src.size() && digit_byte(static_cast<unsigned char>(src[i + 1])))) {
-            std::size_t n = number_length(src, i);
-            push(out, lexeme_kind::number, src.substr(i, n), at_line);
-            i += n;
-        } else if (word_byte(ch)) {
-            std::size_t j = i;
-            while (j < src.size() && word_byte(static_cast<unsigned char>(src[j])))
-                ++j;
-            push(out, lexeme_kind::word, src.substr(i, j - i), at_line);
-            i = j;
+        } else if (push_number_or_word(out, src, i, at_line)) {
+            // a number or a name, passed
         } else {
             std::size_t n = operator_length(src, i, python_operators, std::size(python_operators));
             if (ch == ';') {

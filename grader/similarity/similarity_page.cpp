@@ -20,6 +20,8 @@ const char* const style = R"(
 body { font: 15px/1.4 system-ui, sans-serif; margin: 1.5em; color: #222; }
 h1 { font-size: 1.5em; margin: 0 0 .2em; }
 header p { margin: .1em 0; color: #444; }
+/* a path (the given code's) is one long word: broken where it must be, never past the screen */
+p { overflow-wrap: anywhere; }
 table { border-collapse: collapse; margin: .5em 0 1.5em; }
 th, td { border: 1px solid #bbb; padding: .2em .5em; text-align: left; vertical-align: top; overflow-wrap: anywhere; }
 th { background: #eee; }

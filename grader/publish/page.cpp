@@ -126,7 +126,7 @@ std::string shown_time(const std::string& t)
     return t.size() >= 16 && t[10] == 'T' ? t.substr(0, 10) + " " + t.substr(11, 5) + " UTC" : t;
 }
 
-// When the results shown were graded: from the earliest to the latest of their own times.
+// When the results shown were graded, as HTML: from the earliest to the latest of their own times.
 std::string graded_span(const std::vector<standing>& ranked, sheet_language l)
 {
     std::set<std::string> times;
@@ -138,8 +138,9 @@ std::string graded_span(const std::vector<standing>& ranked, sheet_language l)
                 times.insert(shown_time(t));
         }
     if (times.empty())
-        return said(graded ? words::phrase{"not recorded", "neînregistrat"} : words::phrase{"none graded", "niciunul evaluat"}, l);
-    return times.size() == 1 ? *times.begin() : *times.begin() + said({" to ", " până la "}, l) + *times.rbegin();
+        return html_text(said(graded ? words::phrase{"not recorded", "neînregistrat"} : words::phrase{"none graded", "niciunul evaluat"}, l));
+    return times.size() == 1 ? html_time(*times.begin())
+                             : html_time(*times.begin()) + html_text(said({" to ", " până la "}, l)) + html_time(*times.rbegin());
 }
 
 std::string details(const standing& s, std::size_t index, bool mixed_limits, sheet_language l)
@@ -256,6 +257,11 @@ std::string html_text(const std::string& s)
     return h;
 }
 
+std::string html_time(const std::string& shown)
+{
+    return "<span class=\"when\">" + html_text(shown) + "</span>";
+}
+
 std::string sheet_link(const std::string& name, const char* file)
 {
     // every byte but the unreserved ones as %XX: a name is never markup nor a path
@@ -317,7 +323,7 @@ std::string page_head(const std::vector<standing>& ranked, const contest_info& i
     h += std::string("<p id=\"task\">") + said({"Task: ", "Problema: "}, l) + html_text(info.task) + ", " +
          std::to_string(info.tests.size()) + said({" tests, at most ", " teste, cel mult "}, l) + std::to_string(info.max) +
          said({" points", " puncte"}, l) + "</p>\n";
-    h += std::string("<p id=\"date\">") + said({"Graded: ", "Evaluat: "}, l) + html_text(graded_span(ranked, l)) + "</p>\n";
+    h += std::string("<p id=\"date\">") + said({"Graded: ", "Evaluat: "}, l) + graded_span(ranked, l) + "</p>\n";
     if (limits.empty())
         h += std::string("<p class=\"note\" id=\"limits\">") +
              said({"Limits per test: not the same for every result; each contestant's are shown with its result",

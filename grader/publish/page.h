@@ -25,3 +25,7 @@ std::string graded_time(const standing& s, const contest_info& info);
 // Text made safe for HTML: markup characters as entities, bytes that are not
 // UTF-8 and control characters as U+FFFD.
 std::string html_text(const std::string& s);
+
+// A time as shown ("2026-12-23 13:55 UTC") in a span of class "when", which the
+// pages keep on one line: a narrow screen would otherwise break it at a hyphen.
+std::string html_time(const std::string& shown);

@@ -8,6 +8,7 @@ table { border-collapse: collapse; margin: .5em 0 1.5em; }
 th, td { border: 1px solid #bbb; padding: .2em .5em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
 th { background: #eee; white-space: nowrap; }
 td.num, th.num { text-align: right; white-space: nowrap; }
+.when { white-space: nowrap; }
 .scroll { overflow-x: auto; max-width: 100%; }
 #grid td.cell { text-align: center; min-width: 3.2em; white-space: nowrap; line-height: 1.2; }
 #grid td.cell small { display: block; color: #333; }

@@ -62,6 +62,7 @@ dt { font-weight: bold; } dd { margin: 0; overflow-wrap: break-word; min-width: 
 table { border-collapse: collapse; width: 100%; font-size: .95em; }
 th, td { border: 1px solid #888; padding: .15em .4em; text-align: left; vertical-align: top; overflow-wrap: break-word; }
 th { background: #eee; } td.num, th.num { text-align: right; white-space: nowrap; }
+.when { white-space: nowrap; }
 pre { border: 1px solid #888; padding: .4em; white-space: pre-wrap; overflow-wrap: anywhere; font-size: .85em; }
 nav { float: right; font-size: .9em; } p.note { border-left: 4px solid #000; padding-left: .5em; }
 h2 { font-size: 1.2em; margin: 1.2em 0 .4em; } h3 { font-size: 1em; margin: 1em 0 .3em; }
@@ -191,7 +192,7 @@ std::string contestant_sheet(const standing& s, std::size_t count, const contest
     h += std::string("<dt>") + w.limits + "</dt><dd id=\"limits\">" +
          html_text(printed(w.limits_text, number(l.cpu_s * factor).c_str(), number(l.wall_s * factor).c_str(),
                            number(l.mem_mib).c_str(), number(l.fsize_mib).c_str())) + "</dd>\n";
-    h += std::string("<dt>") + w.graded + "</dt><dd>" + html_text(graded_time(s, info)) + "</dd>\n</dl>\n";
+    h += std::string("<dt>") + w.graded + "</dt><dd>" + html_time(graded_time(s, info)) + "</dd>\n</dl>\n";
     if (info.not_graded > 0)    // a contest stopped before its end: the rank is among those graded so far
         h += "<p class=\"note\" id=\"unfinished\">" + printed(w.unfinished, info.not_graded, info.contestants) + "</p>\n";
 

@@ -5,6 +5,7 @@
 #include "spread.h"
 #include "grader/publish/page.h"
 #include "grader/publish/standings.h"
+#include "spawn/owned_fd.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@
 #include <map>
 #include <set>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1659,4 +1661,27 @@ TEST(Contest, SimilarityReportBesideTheRanking)
     for (const char* made : {"/similarity.csv", "/similarity.html", "/similarity.json"})
         EXPECT_EQ(after.erase(dir / "off" + made), 1u) << made;
     EXPECT_TRUE(same_tree(before, after));
+}
+
+// A results folder that another writer holds is refused by a contest and by the
+// report alone, before either writes a byte in it: both take it through one lock.
+TEST(Contest, AResultsFolderHeldByAnotherWriterIsRefused)
+{
+    temp_dir dir;
+    const std::string out = dir / "held";
+    run_result first = run_in(dir.path, grade, {.args = {"--similarity", contest, "--out", out}});
+    ASSERT_EQ(first.code, 0) << first.err;
+    owned_fd held(::open((out + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    tree_snapshot before = snapshot(out);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--similarity", contest, "--out", out},
+          std::vector<std::string>{"--contest", contest, "--out", out, wall, wall_s}}) {
+        SCOPED_TRACE(args.front());
+        run_result r = run_in(dir.path, grade, {.args = args});
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find("another contest grading is using " + out), std::string::npos) << r.err;
+        EXPECT_TRUE(same_tree(before, snapshot(out)));
+    }
 }

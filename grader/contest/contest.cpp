@@ -36,11 +36,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <set>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <pthread.h>
@@ -53,8 +51,6 @@
 namespace {
 
 const char* const work_name = ".grading";     // the gradings under way
-const char* const lock_name = ".lock";        // one contest grading per results folder at a time
-
 
 std::string join(const std::vector<std::string>& words)
 {
@@ -174,20 +170,9 @@ void check_results(contest& c)
 // The results folder, locked for us alone and marked as ours, and the work folder in it.
 void open_results(contest& c)
 {
-    if (c.opts.out.empty()) {
-        char name[] = "contest-results-XXXXXX";
-        if (::mkdtemp(name) == nullptr)
-            contest_fault(std::string("cannot make a results folder: ") + std::strerror(errno));
-        c.opts.out = name;
-    } else if (::mkdir(c.opts.out.c_str(), 0755) != 0 && errno != EEXIST) {
-        contest_fault("cannot make " + c.opts.out + ": " + std::strerror(errno));
-    }
-    c.out = absolute(c.opts.out);
-    c.lock.reset(::open((c.out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!c.lock.valid() || ::flock(c.lock.get(), LOCK_EX | LOCK_NB) != 0)
-        contest_fault("another contest grading is using " + c.out);
-    if (!has_marker(c.out, marker_kind::contest) && !write_marker(c.out, marker_kind::contest, c.dir))
-        contest_fault(system_error("cannot write in " + c.out));
+    std::string why;
+    if (!open_results_folder(c.opts.out, "contest-results-XXXXXX", c.dir, c.lock, c.out, why))
+        contest_fault(why);
     std::fprintf(stderr, "grade: results in %s\n", c.out.c_str());
     c.work = c.out + "/" + work_name;
     remove_tree(c.work);        // what a grading cut off by a power cut left
@@ -352,9 +337,7 @@ int contest_main(int argc, char** argv)
     grade_all(c);
     std::vector<standing> ranked;
     bool written = publish(c, info, ranked);
-    // no other grading can hold it: they give up at once rather than wait
-    ::unlink((c.out + "/" + lock_name).c_str());
-    c.lock.reset();
+    close_results_folder(c.out, c.lock);
 
     if (c.opts.json)
         std::fputs(contest_json(ranked, info, c.out).c_str(), stdout);

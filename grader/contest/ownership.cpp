@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,4 +132,43 @@ void drop_results_folders(std::vector<contestant>& roster, const std::string& di
                                     return (!out.empty() && absolute(path) == out) || has_marker(path, marker_kind::contest);
                                 }),
                  roster.end());
+}
+
+namespace {
+
+const char* const lock_name = ".lock";      // one writer of a results folder at a time
+
+} // namespace
+
+bool open_results_folder(std::string& out, const char* pattern, const std::string& dir, owned_fd& lock,
+                         std::string& full, std::string& why)
+{
+    if (out.empty()) {
+        std::string name = pattern;
+        if (::mkdtemp(name.data()) == nullptr) {
+            why = system_error("cannot make a results folder");
+            return false;
+        }
+        out = name;
+    } else if (::mkdir(out.c_str(), 0755) != 0 && errno != EEXIST) {
+        why = system_error("cannot make " + out);
+        return false;
+    }
+    full = absolute(out);
+    lock.reset(::open((full + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        why = "another contest grading is using " + full;
+        return false;
+    }
+    if (!has_marker(full, marker_kind::contest) && !write_marker(full, marker_kind::contest, dir)) {
+        why = system_error("cannot write in " + full);
+        return false;
+    }
+    return true;
+}
+
+void close_results_folder(const std::string& full, owned_fd& lock)
+{
+    ::unlink((full + "/" + lock_name).c_str());
+    lock.reset();
 }

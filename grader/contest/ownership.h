@@ -5,6 +5,7 @@
 #pragma once
 #include "grader/grading/marker.h"
 #include "grader/publish/roster.h"
+#include "spawn/owned_fd.h"
 
 #include <string>
 #include <vector>
@@ -31,3 +32,14 @@ std::vector<std::string> results_folder_faults(const std::string& given, const s
 // Takes off the roster what is no contestant: the results folder out when it lies
 // in the contest folder dir, and any folder holding an earlier run's results.
 void drop_results_folders(std::vector<contestant>& roster, const std::string& dir, const std::string& out);
+
+// Opens the results folder out of the contest dir for one writer: makes it (a new
+// one named from pattern, "contest-results-XXXXXX", when out is empty: out is then
+// its name), takes its lock, marks it as grade's; full is its full path. False, with
+// why, when any of it fails.
+bool open_results_folder(std::string& out, const char* pattern, const std::string& dir, owned_fd& lock,
+                         std::string& full, std::string& why);
+
+// Lets the results folder full go: its lock file removed, then the lock. No other
+// writer can hold it: they give up at once rather than wait.
+void close_results_folder(const std::string& full, owned_fd& lock);

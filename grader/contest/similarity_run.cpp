@@ -13,15 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-const char* const lock_name = ".lock";      // as a contest's: one writer of a results folder at a time
 
 bool next_value(int argc, char** argv, int& i, std::string& value, std::string& why)
 {
@@ -230,24 +226,12 @@ int similarity_main(int argc, char** argv)
     similarity_report r;
     if (!similarity_of(roster, o.similarity, r, why))
         refuse(why);
-    if (o.out.empty()) {
-        char name[] = "similarity-results-XXXXXX";
-        if (::mkdtemp(name) == nullptr)
-            refuse(system_error("cannot make a results folder"));
-        o.out = name;
-    } else if (::mkdir(o.out.c_str(), 0755) != 0 && errno != EEXIST) {
-        refuse(system_error("cannot make " + o.out));
-    }
-    out = absolute(o.out);
-    owned_fd lock(::open((out + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-        refuse("another contest grading is using " + out);
-    if (!has_marker(out, marker_kind::contest) && !write_marker(out, marker_kind::contest, dir))
-        refuse(system_error("cannot write in " + out));
+    owned_fd lock;
+    if (!open_results_folder(o.out, "similarity-results-XXXXXX", dir, lock, out, why))
+        refuse(why);
     bool ranking = entry_exists(out + "/index.html");
     bool written = write_similarity(out, r, ranking);
-    ::unlink((out + "/" + lock_name).c_str());
-    lock.reset();
+    close_results_folder(out, lock);
     std::fprintf(stderr, "grade: similarity report in %s\n", out.c_str());
     std::printf("%s\n", similarity_summary(r).c_str());
     for (std::size_t k = 0; k < r.clusters.size(); ++k) {

@@ -713,9 +713,23 @@ static int mode_vfork_burn(const struct call* c)
     return 0;
 }
 
+/* Whether a mount's root (what of its file system it shows) names no place of the
+   host's beyond what is shown: the file system's own root, the path it is shown at
+   (a folder of the host's shown as it is), a name of its own file system's (a
+   device, a file of grade-run's tmpfs) or bwrap's root. A work or build folder, a
+   mask file or grade's copy of the program, bound from the host, would name
+   where it lies there. */
+static int root_says_nothing(const char* root, const char* at)
+{
+    const char* base = strrchr(at, '/');
+    return !strcmp(root, "/") || !strcmp(root, at) || !strcmp(root, "/newroot") || !strcmp(root, "/null") ||
+           (base && !strcmp(root, base));
+}
+
 /* what the mount table and the control groups say of the host: nothing of
-   grade-run's folder nor where it lies, and every group is the root of a view
-   of its own (nothing of the grading's nor the test's names) */
+   grade-run's folder nor where it lies, no mount from a place of the host's not
+   shown, and every group is the root of a view of its own (nothing of the
+   grading's nor the test's names) */
 static int mode_mounts(const struct call* c)
 {
     const char* named[] = {"/grade/supervisor", "grade-run", "duodigit-grade"};
@@ -730,8 +744,13 @@ static int mode_mounts(const struct call* c)
         buf[got > 0 ? got : 0] = 0;
         for (int a = 0; a < 3; ++a)
             said |= strstr(buf, named[a]) != NULL;
-        for (char* line = f == 1 ? strtok(buf, "\n") : NULL; line; line = strtok(NULL, "\n"))
-            said |= strcmp(line + strlen(line) - 2, ":/") != 0;
+        for (char* line = strtok(buf, "\n"); line; line = strtok(NULL, "\n")) {
+            char root[4096], at[4096];
+            if (f == 1)
+                said |= strcmp(line + strlen(line) - 2, ":/") != 0;
+            else
+                said |= sscanf(line, "%*s %*s %*s %4095s %4095s", root, at) != 2 || !root_says_nothing(root, at);
+        }
     }
     write_out(said ? "1 1 1 1" : c->text);
     return 0;

@@ -63,6 +63,7 @@ TEST(Protocol, LimitsAndSetUpAsWordsRoundTrip)
     boxed.cpus = "0-3,7";
     boxed.cpuset_group = "/grade/supervisor/groups/cpuset";
     boxed.runs = 12;
+    boxed.own_program = "/grade/a program";
     run_setup build;
     build.runs = 1;
     build.tmpdir = ".";

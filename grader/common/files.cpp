@@ -61,11 +61,16 @@ bool copy_whole(const std::string& from, const std::string& to, mode_t mode, std
     bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= most;
     if (ok)
         copy.reset(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
-    int out = copy.get();
-    ok = ok && out >= 0;
+    ok = ok && copy.valid() && copy_bytes(in, copy.get(), most);
+    source.reset();
+    return copy.close() && ok;
+}
+
+bool copy_bytes(int in, int out, std::size_t most)
+{
     // in the kernel: a program of megabytes is not drawn through our memory page by
     // page; read and written where the two file systems cannot copy between them
-    bool by_hand = false;
+    bool by_hand = false, ok = true;
     std::size_t copied = 0;
     while (ok && copied <= most) {
         ssize_t got;
@@ -86,9 +91,6 @@ bool copy_whole(const std::string& from, const std::string& to, mode_t mode, std
         ok = got > 0;
         copied += got > 0 ? static_cast<std::size_t>(got) : 0;
     }
-    source.reset();
-    if (!copy.close())
-        ok = false;
     return ok && copied <= most;
 }
 

@@ -20,6 +20,9 @@ bool write_whole_at(int dir, const char* name, const std::string& bytes, mode_t 
 // when from is larger.
 bool copy_whole(const std::string& from, const std::string& to, mode_t mode, std::size_t most);
 
+// The rest of in, from where it stands, written to out: false on an error or past most bytes.
+bool copy_bytes(int in, int out, std::size_t most);
+
 // How long a write must last: what a contest writes again from the results at its
 // next run (the ranking, the pages, the sheets) is not worth a wait for the disk.
 enum class lasting { past_power_cut, until_written_again };

@@ -46,6 +46,13 @@ struct limits {
 // emptied after each.
 enum class work_disk : std::int32_t { folder, tmpfs_per_test, shared_tmpfs };
 
+// The largest program grade copies for a grading, and grade-run after it.
+constexpr std::size_t program_most = std::size_t{1} << 31;
+
+// The tmpfs beside grade-run, in grade-run's own folder, where it keeps its copy of
+// the program.
+inline const char* const own_program_folder = "program";
+
 // How grade-run is wired in, apart from the limits.
 struct run_setup {
     std::int64_t uid = -1;                    // the contestant's user; -1: grade-run's own
@@ -66,6 +73,10 @@ struct run_setup {
     // Mount points that are gone once these runs are: what a build was shown (its
     // folder, the compiler's files) and no test may see.
     std::vector<std::string> unmount;
+    // In a sandbox of ours, the program's path, where grade's copy of it is bound:
+    // grade-run shows a copy of its own there instead (grader/run/own_program.h),
+    // so that no test's mount table names where grade's lies; "": as it is.
+    std::string own_program;
 
     // Field by field: what crossed between grade and grade-run is what was sent.
     bool operator==(const run_setup&) const = default;
@@ -123,6 +134,8 @@ inline std::vector<std::string> run_words(const limits& l, const run_setup& s)
         w.push_back("tmpdir=" + s.tmpdir);
     for (const std::string& path : s.unmount)
         w.push_back("unmount=" + path);
+    if (!s.own_program.empty())
+        w.push_back("own_program=" + s.own_program);
     return w;
 }
 
@@ -161,6 +174,7 @@ inline int parse_run_words(int argc, char** argv, limits& l, run_setup& s)
         else if (key == "runs" && n >= 0) s.runs = n;
         else if (key == "unmount") s.unmount.push_back(v);
         else if (key == "tmpdir") s.tmpdir = v;
+        else if (key == "own_program") s.own_program = v;
         else return -1;
     }
     return -1;

@@ -134,7 +134,6 @@ bool compile(const language& lang, const std::string& source, sandbox& like, boo
         config.iso = like.config.iso;
         config.runner = like.config.runner;
         config.jury = like.config.jury;
-        config.mask_file = like.config.mask_file;
         config.base = base;
         config.lim = lim;
         config.setup = setup;

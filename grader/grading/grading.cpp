@@ -243,9 +243,6 @@ void list_jury(const options& opts, const parts& found, grading_owner& own, grad
     for (const std::string& more : opts.hidden)
         if (std::string full = absolute(more); !full.empty())
             config.jury.push_back(full);
-    config.mask_file = own.work_base + "/mask";
-    if (!write_whole(config.mask_file, "", 0) || ::chmod(config.mask_file.c_str(), 0) != 0)
-        grading_fault(own, "cannot make " + config.mask_file);
 }
 
 // The grading's sandbox as the tests want it: their folder, program, limits and set-up.
@@ -311,7 +308,7 @@ void build(const options& opts, grading_owner& own, grading_plan& plan)
 void copy_program(grading_owner& own, grading_plan& plan)
 {
     std::string copy = own.work_base + "/" + own.box.config.name;
-    if (!copy_whole(plan.program[0], copy, 0755, std::size_t{1} << 31) || ::chmod(copy.c_str(), 0755) != 0)
+    if (!copy_whole(plan.program[0], copy, 0755, program_most) || ::chmod(copy.c_str(), 0755) != 0)
         grading_fault(own, "cannot copy " + plan.program[0] + " for the contestant's user to run");
     plan.program[0] = copy;
 }

@@ -62,8 +62,10 @@ std::vector<std::string> outermost(std::vector<std::string> paths)
     return outer;
 }
 
-std::vector<std::string> mask_words(const std::vector<std::string>& views, const std::string& mask_file)
+std::vector<std::string> mask_words(const std::vector<std::string>& views)
 {
+    // bound read-only, so without devices: opening it fails as a file of mode 000 does
+    const std::string device = "/dev/null";
     std::vector<std::string> words;
     for (const std::string& view : views) {
         struct stat st;
@@ -72,7 +74,7 @@ std::vector<std::string> mask_words(const std::vector<std::string>& views, const
         if (S_ISDIR(st.st_mode))
             words.insert(words.end(), {"--perms", "0000", "--tmpfs", view, "--remount-ro", view});
         else
-            words.insert(words.end(), {"--ro-bind", mask_file, view});
+            words.insert(words.end(), {"--ro-bind", device, view});
     }
     return words;
 }

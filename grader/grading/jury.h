@@ -3,7 +3,8 @@
 // and source trees, the grader's own files and whatever of ours is installed in a
 // folder the sandbox shows (shown.h). bwrap shows a few folders whole, so each such
 // path that lies under one of them is masked there: a folder by an empty tmpfs that
-// nobody may open, a file by an empty file that nobody may open. grade-run checks
+// nobody may open, a file by the host's /dev/null, which a mount without devices
+// lets nobody open. Neither names a path of the host's in the mount table. grade-run checks
 // at every start, as the contestant, that none of them opens.
 #pragma once
 #include <string>
@@ -24,6 +25,5 @@ std::vector<std::string> jury_views(const std::vector<std::string>& jury, const 
 // hides what lies in it, so every start checks the outermost alone.
 std::vector<std::string> outermost(std::vector<std::string> paths);
 
-// bwrap words that mask each view (after the binds that show them); mask_file is an
-// empty file of mode 000 for the views that are files.
-std::vector<std::string> mask_words(const std::vector<std::string>& views, const std::string& mask_file);
+// bwrap words that mask each view (after the binds that show them).
+std::vector<std::string> mask_words(const std::vector<std::string>& views);

@@ -94,6 +94,7 @@ bool start_sandbox(sandbox& box, std::string& why)
         built.scratch.clear();
         built.runs = 1;
         built.tmpdir = box.config.build.tmpdir;
+        built.own_program.clear();
         if (box.config.iso == isolation::bubblewrap) {
             built.unmount = {inside_build};
             built.unmount.insert(built.unmount.end(), box.config.binds.begin(), box.config.binds.end());

@@ -34,7 +34,6 @@ struct sandbox_config {
     std::vector<std::string> binds;     // host files shown read-only at the same path (a compiler's)
     sandbox_build build;                // a build first, where wanted
     std::vector<std::string> jury;      // paths the sandbox must not show (jury.h): masked, and checked
-    std::string mask_file;              // an empty file of mode 000 that masks a file
     limits lim{};
     run_setup setup{};                  // as grade sees it; start_sandbox makes the sandbox's view
     int slot = 0;                       // its place in running_sandboxes

@@ -68,8 +68,12 @@ std::vector<std::string> sandbox_words(const sandbox_config& config, run_setup& 
 {
     std::vector<std::string> words = bwrap_words(find_on_path("bwrap"), config.runner);
     std::string inside_program = "/grade/" + config.name;
-    if (!program.empty())
-        words.insert(words.end(), {"--ro-bind", program, inside_program});
+    if (!program.empty()) {
+        // grade's copy gives the path a mount point; grade-run puts its own there
+        words.insert(words.end(), {"--ro-bind", program, inside_program, "--size", std::to_string(program_most + (1 << 20)),
+                                   "--perms", "0700", "--tmpfs", inside_supervisor + "/" + own_program_folder});
+        wired.own_program = inside_program;
+    }
     // grade-run's alone: no test's world shows it (grader/run/world.h)
     words.insert(words.end(), {"--bind", config.base, inside_work(wired)});
     if (config.build.wanted)
@@ -92,7 +96,7 @@ std::vector<std::string> sandbox_words(const sandbox_config& config, run_setup& 
     // the jury's paths under what is shown, masked there; all of them checked
     std::vector<std::string> shown = bound_folders();
     shown.insert(shown.end(), config.binds.begin(), config.binds.end());
-    std::vector<std::string> views = jury_views(config.jury, shown), masks = mask_words(views, config.mask_file);
+    std::vector<std::string> views = jury_views(config.jury, shown), masks = mask_words(views);
     words.insert(words.end(), masks.begin(), masks.end());
     wired.hidden = views;
     for (const std::string& path : config.jury)

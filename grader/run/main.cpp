@@ -16,6 +16,7 @@
 #include "grader/run/seccomp_filter.h"
 #include "grader/run/serve.h"
 #include "grader/run/own_folder.h"
+#include "grader/run/own_program.h"
 #include "grader/run/world.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     if (argc < 3 || std::strcmp(argv[1], "--serve") != 0)
         usage();
     serving build, sv;
+    own_program program;
     if (!read_serve_words(argc - 2, argv + 2, build, sv))
         usage();
     if (::fcntl(report_fd, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(command_fd, F_SETFD, FD_CLOEXEC) != 0)
@@ -74,12 +76,18 @@ int main(int argc, char** argv)
     if (sv.setup.own_sandbox) {
         sv.filter = build.filter = assemble_rules(contestant_rules(world_init_pid, world_contestant_pid, true));
         // grade-run lies in its own folder: out of every test's sight, it is reached
-        // through descriptors from now on
+        // through descriptors from now on, and so is its copy of the program, shown
+        // in place of grade's
         char self[4096];
         ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0), why;
-        if (!leave_own_folder(path.substr(0, path.rfind('/')), why))
+        std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0), folder = path.substr(0, path.rfind('/')), why;
+        if (!sv.setup.own_program.empty() &&
+            !take_program(sv.setup.own_program, folder + "/" + own_program_folder, program, why))
             sv.fault = build.fault = why;
+        if (!leave_own_folder(folder, why)) {
+            record_fault(sv.fault, why);
+            record_fault(build.fault, why);
+        }
         for (run_setup* s : {&sv.setup, &build.setup})
             for (std::string* group : {&s->memory_group, &s->pids_group, &s->cpu_group, &s->cpuset_group})
                 *group = reached(*group);
@@ -92,7 +100,7 @@ int main(int argc, char** argv)
             return 0;
         sv.fault = unmount_all(build.setup.unmount);
     }
-    serve(sv, pending, -1);
+    serve(sv, pending, -1, sv.setup.own_program.empty() ? nullptr : &program);
     return 0;
 }
 

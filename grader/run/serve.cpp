@@ -1,6 +1,7 @@
 #include "grader/run/serve.h"
 
 #include "grader/run/own_folder.h"
+#include "grader/run/own_program.h"
 
 #include "grader/common/files.h"
 #include "grader/run/place.h"
@@ -81,7 +82,7 @@ std::string unmount_all(const std::vector<std::string>& paths)
     return "";
 }
 
-bool serve(const serving& sv, std::string& pending, int most)
+bool serve(const serving& sv, std::string& pending, int most, own_program* program)
 {
     std::string line;
     net_maker nets;
@@ -100,9 +101,9 @@ bool serve(const serving& sv, std::string& pending, int most)
         dir = reached(dir);
         if (!parsed) {
             record_fault(r.fault, "bad command: " + line);
-        } else if (!sv.fault.empty()) {
+        } else if (!sv.fault.empty() || (program != nullptr && !fill_program(*program))) {
             r.key = key;
-            record_fault(r.fault, sv.fault);
+            record_fault(r.fault, sv.fault.empty() ? program->fault : sv.fault);
         } else {
             r = run_test(sv, number, place, next, nets, dir, key);
         }

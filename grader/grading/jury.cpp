@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -20,28 +21,45 @@ std::vector<std::string> jury_beyond(const std::string& tests)
 {
     std::vector<std::string> found = ours_in(bound_folders());
     for (int k : list_tests(tests)) {
-        std::string folder = tests + "/" + std::to_string(k);
-        for (const std::string& path : {folder, folder + "/duodigit.in", folder + "/duodigit.ok"})
-            if (std::string real = absolute(path); !real.empty())
-                found.push_back(real);
+        std::string folder = tests + "/" + std::to_string(k), real = absolute(folder);
+        if (real.empty())
+            continue;
+        found.push_back(real);
+        // a file in the real folder is where it is unless it is a link itself: the
+        // whole path resolved again costs a look at every folder above it, per file
+        for (const char* name : {"/duodigit.in", "/duodigit.ok"}) {
+            std::string file = real + name;
+            struct stat st;
+            if (::lstat(file.c_str(), &st) != 0)
+                continue;
+            if (S_ISLNK(st.st_mode))
+                file = absolute(file);
+            if (!file.empty())
+                found.push_back(file);
+        }
         // and the folder that holds it, where a link leads elsewhere: a copy of the
         // whole set, as a rule
-        if (std::string real = absolute(folder); real.rfind('/') > 0)
-            found.push_back(real.substr(0, real.rfind('/')));
+        if (std::string holder = real.substr(0, real.rfind('/')); !holder.empty() &&
+            std::find(found.begin(), found.end(), holder) == found.end())
+            found.push_back(holder);
     }
     return found;
 }
 
 std::vector<std::string> jury_views(const std::vector<std::string>& jury, const std::vector<std::string>& shown)
 {
+    // each shown folder resolved once, not once for every path of the jury's
+    std::vector<std::pair<std::string, std::string>> targets;     // folder, where it leads
+    for (const std::string& folder : shown)
+        if (std::string target = absolute(folder); !target.empty())
+            targets.emplace_back(folder, target);
     std::vector<std::string> views;
     for (const std::string& path : jury) {
         std::string real = absolute(path);
         if (real.empty())
             continue;
-        for (const std::string& folder : shown) {
-            std::string target = absolute(folder);
-            if (target.empty() || !under(real, target))
+        for (const auto& [folder, target] : targets) {
+            if (!under(real, target))
                 continue;
             std::string view = folder + real.substr(target.size());
             if (std::find(views.begin(), views.end(), view) == views.end())

@@ -37,6 +37,8 @@ bool set_up_contestant(const serving& sv, test_place& p, const std::string* dir,
     if (sv.setup.own_sandbox) {
         p.plan.world.disk_at = p.disk.valid() ? sv.setup.scratch.c_str() : nullptr;
         p.plan.world.net_made = p.net.valid();
+        p.tasks_file = p.grouped ? p.group.pids + "/pids.current" : "";
+        p.plan.world.tasks_at = p.grouped ? p.tasks_file.c_str() : nullptr;
         setup.namespaces = p.net.valid() ? test_namespaces & ~static_cast<unsigned long>(CLONE_NEWNET) : test_namespaces;
     }
     setup.own_group = true;

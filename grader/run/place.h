@@ -27,6 +27,7 @@ struct test_place {
     owned_fd net;                // and its network namespace, where one was made ahead
     owned_fd status[2];          // and the pipe of its init's word on the contestant's end
     owned_child init;            // the init, once the test ran: killed and reaped when the place is cleared
+    std::string tasks_file;      // its pids group's count of tasks, which its init reads
     std::string fault;           // why the place could not be made or cleared
 };
 

@@ -108,6 +108,23 @@ int take_end_watch(int sock)
     return listener;
 }
 
+// The init's count of the test's tasks (world_plan::tasks_at), or -1.
+int tasks_fd = -1;
+
+// Whether the one task of the test is the one that called exit_group: then there is
+// nothing to end, and /proc need not be looked through. The init is not in the
+// test's groups; a task being forked is counted from its start, so no fork can be
+// on its way unseen.
+bool caller_alone()
+{
+    char count[32];
+    ssize_t got = tasks_fd >= 0 ? ::pread(tasks_fd, count, sizeof count - 1, 0) : -1;
+    if (got <= 0)
+        return false;
+    count[got] = 0;
+    return std::strtol(count, nullptr, 10) == 1;
+}
+
 // Every process of the test but the init and the contestant, killed: those that
 // fork meanwhile are found on the next look, until one finds only those killed.
 void end_others(pid_t contestant)
@@ -140,7 +157,7 @@ void hear_end(int listener, pid_t contestant)
         return;     // it died meanwhile
     pid_t tid = static_cast<pid_t>(req.pid);
     std::string task = "/proc/" + std::to_string(contestant) + "/task/" + std::to_string(tid);
-    if (tid == contestant || ::access(task.c_str(), F_OK) == 0)
+    if ((tid == contestant || ::access(task.c_str(), F_OK) == 0) && !caller_alone())
         end_others(contestant);
     struct seccomp_notif_resp resp = {};
     resp.id = req.id;
@@ -158,15 +175,19 @@ void add_time(struct rusage& to, const struct rusage& from)
 // The CPU time of every process it reaps is the test's too (what a control group
 // counts where there is one): an orphan's, a vfork child's its parent never waited
 // for, and those ended with the test.
-[[noreturn]] void serve_as_init(pid_t contestant, int watch)
+[[noreturn]] void serve_as_init(pid_t contestant, int watch, int tasks)
 {
     if (command_start != nullptr)
         std::memset(command_start, 0, command_length);
     ::close_range(0, world_status_fd - 1, 0);
-    if (::dup2(watch, world_status_fd + 1) < 0)
+    // both above where they go first, so that neither lands on the other
+    watch = ::fcntl(watch, F_DUPFD_CLOEXEC, world_status_fd + 3);
+    tasks = tasks >= 0 ? ::fcntl(tasks, F_DUPFD_CLOEXEC, world_status_fd + 3) : -1;
+    if (watch < 0 || ::dup2(watch, world_status_fd + 1) < 0 || (tasks >= 0 && ::dup2(tasks, world_status_fd + 2) < 0))
         ::_exit(1);
     watch = world_status_fd + 1;
-    ::close_range(watch + 1, ~0U, 0);
+    tasks_fd = tasks >= 0 ? world_status_fd + 2 : -1;
+    ::close_range(world_status_fd + 3, ~0U, 0);
     sigset_t child_ended;
     sigemptyset(&child_ended);
     sigaddset(&child_ended, SIGCHLD);
@@ -338,6 +359,9 @@ int make_test_disk(std::uint64_t bytes, std::uint64_t inodes, long uid, long gid
 
 const char* enter_test_world(const world_plan& plan)
 {
+    // the count of the test's tasks, for the init alone; opened while the groups'
+    // folders are reached as before (none where it cannot be: /proc is looked through)
+    owned_fd tasks(plan.tasks_at != nullptr ? ::open(plan.tasks_at, O_RDONLY | O_CLOEXEC) : -1);
     // nothing mounted here shows anywhere else
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return step_fault("private mounts");
@@ -366,8 +390,9 @@ const char* enter_test_world(const world_plan& plan)
         return step_fault("fork in the test's namespaces");
     if (pid > 0) {
         ::close(watch[1]);
-        serve_as_init(pid, watch[0]);
+        serve_as_init(pid, watch[0], tasks.get());
     }
+    tasks.reset();
     ::close(watch[0]);
     end_watch_sock = watch[1];
     ::close(world_status_fd);

@@ -30,6 +30,7 @@ constexpr int world_status_fd = 3, world_disk_fd = 4, world_net_fd = 5;
 struct world_plan {
     const char* disk_at = nullptr;     // where the test's tmpfs (world_disk_fd) goes; nullptr: none
     bool net_made = false;             // its network namespace is world_net_fd, made ahead (net_maker)
+    const char* tasks_at = nullptr;    // the count of the test's tasks (its pids group's); nullptr: none
 };
 
 // Network namespaces made ahead, each with its loopback up, by a helper process of

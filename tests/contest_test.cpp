@@ -22,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <grp.h>
@@ -384,46 +385,104 @@ TEST(Contest, ResumesAfterSigintToGradeAlone)
     resume_after_sigint(false);
 }
 
-// As root the gradings' work and build folders, the source copies and what each
-// grade says lie in a tmpfs the contest alone sees: TMPDIR on the host holds only
-// the empty folder it is mounted on while the contest runs, and nothing after.
+// Where a contest's gradings work, and what a contestant can make them write there.
+// As root their work and build folders, the source copies and what each grade says
+// lie in a tmpfs the contest alone sees, sized for --jobs gradings under the limits
+// given: TMPDIR on the host holds only the empty folder it is mounted on while the
+// contest runs, and nothing after. Not root there is no tmpfs: the gradings work in
+// TMPDIR as it is. Either way TMPDIR is left as it was, a source larger than grade
+// takes is never copied (it filled the tmpfs once, and every grading after it
+// failed), a compiler that writes without end meets its own limits, and the honest
+// neighbour gets full marks. Nothing else of the contestant's reaches there: the
+// sandbox shows no TMPDIR, the build folder alone to the compiler.
 TEST(Contest, GradingsWorkInAMemoryOfTheirOwn)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a mount namespace of the contest's own needs root";
-    temp_dir dir;
-    std::string c = dir / "contest", tmp = dir / "tmp";
-    ASSERT_EQ(::mkdir(c.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(tmp.c_str(), 0755), 0);
-    for (const char* who : {"ana", "radu", "slow"})
-        ASSERT_EQ(::mkdir((c + "/" + who).c_str(), 0755), 0);
-    for (const char* who : {"ana", "radu"})
-        ASSERT_TRUE(write_file(c + "/" + who + "/sol.c", read_file(sources_dir + "/right.c")));
-    // a tenth of a second a test: long enough to look at TMPDIR meanwhile
-    ASSERT_TRUE(write_file(c + "/slow/sol.c", "#include <time.h>\n"
-                                              "int main(void)\n{\n"
-                                              "    struct timespec t = {0, 100000000};\n"
-                                              "    nanosleep(&t, 0);\n    return 0;\n}\n"));
-    std::string out = dir / "results";
-    run_options o{.args = {"--contest", c, "--jobs", "2", "--out", out, wall, wall_s}};
-    o.in_child = [tmp] { ::setenv("TMPDIR", tmp.c_str(), 1); };
-    temp_dir capture;
-    int pid = start_in(dir.path, grade, o, capture.path);
-    std::set<std::string> seen;
-    for (int round = 0; round < 3000 && ::kill(pid, 0) == 0 && ::access((out + "/slow/result.json").c_str(), F_OK) != 0; ++round) {
-        for (const std::string& name : folder_entries(tmp)) {
-            seen.insert(name);
-            EXPECT_EQ(name.rfind("duodigit-contest-", 0), 0u) << name;
-            EXPECT_TRUE(folder_entries(tmp + "/" + name).empty()) << name << " shows on the host";
+    std::vector<uid_t> users = {::geteuid()};
+    if (::geteuid() == 0)
+        users.push_back(65534);
+    for (uid_t user : users) {
+        SCOPED_TRACE(user == 0 ? "as root" : "not root");
+        temp_dir dir, copies;
+        ::chmod(dir.path.c_str(), 0777);
+        std::string c = dir / "contest", tmp = dir / "tmp";
+        ASSERT_EQ(::mkdir(c.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(tmp.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(tmp.c_str(), 0777), 0);
+        for (const char* who : {"ana", "big", "filler", "slow"})
+            ASSERT_EQ(::mkdir((c + "/" + who).c_str(), 0755), 0);
+        ASSERT_TRUE(write_file(c + "/ana/sol.c", read_file(sources_dir + "/right.c")));
+        // one byte more than grade takes; a hole, which costs the disk nothing
+        ASSERT_TRUE(write_file(c + "/big/sol.c", read_file(sources_dir + "/right.c")));
+        ASSERT_EQ(::truncate((c + "/big/sol.c").c_str(), (64l << 20) + 1), 0);
+        // the assembler asked for 200 MB of data, more than any limit of its allows
+        ASSERT_TRUE(write_file(c + "/filler/sol.c", "__asm__(\".data\\n.skip 200000000, 1\\n.text\\n\");\n"
+                                                    "int main(void)\n{\n    return 0;\n}\n"));
+        // a tenth of a second a test: long enough to look at TMPDIR meanwhile
+        ASSERT_TRUE(write_file(c + "/slow/sol.c", "#include <time.h>\n"
+                                                  "int main(void)\n{\n"
+                                                  "    struct timespec t = {0, 100000000};\n"
+                                                  "    nanosleep(&t, 0);\n    return 0;\n}\n"));
+        tree_snapshot given = snapshot(c);
+        std::string exe = grade;
+        if (user != ::geteuid()) {
+            ASSERT_EQ(::chmod(copies.path.c_str(), 0755), 0);
+            exe = copy_grade_layout(grade, testset, copies.path);
         }
-        ::usleep(5000);
+        std::string out = dir / "results";
+        run_options o{.args = {"--contest", c, "--jobs", "2", "--compile-mem", "100", "--fsize", "2", "--out", out,
+                               wall, wall_s}};
+        o.in_child = [tmp, user] {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            if (user != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+                ::_exit(125);
+        };
+        temp_dir capture;
+        int pid = start_in(dir.path, exe, o, capture.path);
+        std::set<std::string> seen;
+        struct statvfs room = {};
+        for (int round = 0; round < 3000 && ::kill(pid, 0) == 0 && ::access((out + "/slow/result.json").c_str(), F_OK) != 0; ++round) {
+            for (const std::string& name : folder_entries(tmp)) {
+                seen.insert(name.substr(0, name.size() - 6));
+                if (user != 0)
+                    continue;
+                EXPECT_TRUE(folder_entries(tmp + "/" + name).empty()) << name << " shows on the host";
+                // the tmpfs as the contest sees it, in its own mount namespace
+                struct statvfs now;
+                if (::statvfs(("/proc/" + std::to_string(pid) + "/root" + tmp + "/" + name).c_str(), &now) == 0)
+                    room = now;
+            }
+            ::usleep(5000);
+        }
+        run_result r = wait_run(pid, dir.path, capture.path, o);
+        if (user != 0 && (r.code == 125 || r.code == 126 || r.code == 127))
+            GTEST_SKIP() << "user " << user << " cannot run grade from " << copies.path;
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(same_bytes("\xEF\xBB\xBF"
+                               "rank,contestant,total,status,language,award,test 0,test 1,test 2,test 3,test 4,"
+                               "test 5,test 6,test 7,test 8,test 9\r\n"
+                               "1,ana,100,graded,C,,10,10,10,10,10,10,10,10,10,10\r\n"
+                               "2,big,0,source too large,C,,0,0,0,0,0,0,0,0,0,0\r\n"
+                               "2,filler,0,compilation error,C,,0,0,0,0,0,0,0,0,0,0\r\n"
+                               "2,slow,0,graded,C,,0,0,0,0,0,0,0,0,0,0\r\n",
+                               read_file(out + "/ranking.csv")));
+        EXPECT_NE(r.out.find("big                   source larger than 64 MiB: big/sol.c\n"), std::string::npos) << r.out;
+        EXPECT_NE(read_file(out + "/big/index.html").find("sursă mai mare de 64 MiB: big/sol.c"), std::string::npos);
+        // the assembler stopped at the compiler's output limit
+        EXPECT_NE(read_file(out + "/filler/compile.txt").find("File size limit exceeded"), std::string::npos)
+            << read_file(out + "/filler/compile.txt");
+        if (user == 0) {
+            EXPECT_EQ(seen, std::set<std::string>{"duodigit-contest-"}) << "the contest's tmpfs is mounted once";
+            // each job's --compile-mem, ten outputs of --fsize and one byte, two copies
+            // of a source, one of the program (64 MiB each at most) and 16 MiB more
+            EXPECT_EQ(static_cast<std::uint64_t>(room.f_blocks) * room.f_frsize, 2 * (100 + 10 * 3 + 3 * 64 + 16) << 20);
+            EXPECT_EQ(room.f_files, 2 * 4096u);
+        } else {
+            EXPECT_EQ(seen, (std::set<std::string>{"grade-build-", "grade-work-"})) << "the gradings work in TMPDIR";
+        }
+        EXPECT_EQ(folder_entries(tmp), std::vector<std::string>{});
+        EXPECT_EQ(folder_entries(out + "/.grading"), std::vector<std::string>{});
+        EXPECT_TRUE(same_tree(given, snapshot(c)));
     }
-    run_result r = wait_run(pid, dir.path, capture.path, o);
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("radu"), std::string::npos) << r.out;
-    EXPECT_EQ(seen.size(), 1u) << "the contest's tmpfs is mounted once";
-    EXPECT_TRUE(folder_entries(tmp).empty()) << folder_entries(tmp)[0];
-    EXPECT_EQ(folder_entries(out + "/.grading"), std::vector<std::string>{});
 }
 
 std::string dom_text(const std::string& s)
@@ -1410,11 +1469,7 @@ TEST(Contest, ACpuThiefTakesNothingFromItsNeighbour)
         temp_dir copies;
         if (user != 0) {
             ASSERT_EQ(::chmod(copies.path.c_str(), 0755), 0);
-            std::string built = grade.substr(0, grade.rfind('/'));
-            copy_reachable(grade, copies / "grader/grade");
-            copy_reachable(built + "/grade-run", copies / "grader/grade-run");
-            copy_reachable(built + "/../checker/checker", copies / "checker/checker");
-            exe = copies / "grader/grade";
+            exe = copy_grade_layout(grade, testset, copies.path);
         }
         run_result single = run_in(dir.path, exe, alone);
         if (user != 0 && (single.code == 126 || single.code == 127))

@@ -1133,14 +1133,7 @@ TEST(Grade, ReportFilesOfAnEarlierGradingAreKeptUnlessAppending)
 // grade run as another user may not reach a clone in a folder only root may enter.
 void copy_grade_tree(const std::string& top)
 {
-    std::string built = grade.substr(0, grade.rfind('/'));
-    copy_reachable(grade, top + "/grader/grade");
-    copy_reachable(built + "/grade-run", top + "/grader/grade-run");
-    copy_reachable(built + "/../checker/checker", top + "/checker/checker");
-    for (int k = 0; k <= 9; ++k)
-        for (const char* name : {"duodigit.in", "duodigit.ok"})
-            copy_reachable(tests + "/" + std::to_string(k) + "/" + name,
-                           top + "/testset/" + std::to_string(k) + "/" + name);
+    copy_grade_layout(grade, tests, top);
     copy_reachable(contestant, top + "/contestant");
 }
 

@@ -69,6 +69,18 @@ void copy_reachable(const std::string& from, const std::string& to)
     ASSERT_EQ(::chmod(to.c_str(), st.st_mode & 07777), 0) << to << ": " << std::strerror(errno);
 }
 
+std::string copy_grade_layout(const std::string& grade, const std::string& tests, const std::string& top)
+{
+    std::string built = grade.substr(0, grade.rfind('/'));
+    copy_reachable(grade, top + "/grader/grade");
+    copy_reachable(built + "/grade-run", top + "/grader/grade-run");
+    copy_reachable(built + "/../checker/checker", top + "/checker/checker");
+    for (int k = 0; k <= 9; ++k)
+        for (const char* name : {"duodigit.in", "duodigit.ok"})
+            copy_reachable(tests + "/" + std::to_string(k) + "/" + name, top + "/testset/" + std::to_string(k) + "/" + name);
+    return top + "/grader/grade";
+}
+
 std::string read_file(const std::string& path)
 {
     std::string bytes;

@@ -46,6 +46,10 @@ std::string read_file(const std::string& path);
 // what another user must run goes where that user can reach it, since the build
 // tree may lie in a folder only we may enter.
 void copy_reachable(const std::string& from, const std::string& to);
+// grade, grade-run and the checker of the build tree that holds grade, and the test
+// set at tests, copied as the build tree lays them out under top (grader/, checker/,
+// testset/) for a grade run as another user; the copy's grade.
+std::string copy_grade_layout(const std::string& grade, const std::string& tests, const std::string& top);
 std::string hex_dump(const std::string& bytes);
 
 // Processes (but ours) whose command line holds marker, anywhere on the machine.

@@ -9,6 +9,7 @@
 #include "grader/publish/standings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +59,7 @@ TEST(Standings, RankingCsvByteForByte)
         other("hank", standing_kind::problem, "unsupported language: hank.java (known: .c)"),
         other("two", standing_kind::problem, "several sources: a.cpp, b.c"),
         other("blank", standing_kind::problem, "empty source: blank.c"),
+        other("huge", standing_kind::problem, "source larger than 64 MiB: huge.c"),
         other("eve", standing_kind::problem, "a link: not graded"),
     };
     all[1].language = "C++";
@@ -76,6 +78,7 @@ TEST(Standings, RankingCsvByteForByte)
         "5,blank,0,empty source,,,0,0,0,0,0,0,0,0,0,0\r\n"
         "5,eve,0,a link,,,0,0,0,0,0,0,0,0,0,0\r\n"
         "5,hank,0,unsupported language,,,0,0,0,0,0,0,0,0,0,0\r\n"
+        "5,huge,0,source too large,,,0,0,0,0,0,0,0,0,0,0\r\n"
         "5,nobody,0,no source,,,0,0,0,0,0,0,0,0,0,0\r\n"
         "5,two,0,several sources,,,0,0,0,0,0,0,0,0,0,0\r\n"
         ",broken,0,grading failure,,,,,,,,,,,,\r\n"
@@ -413,6 +416,9 @@ TEST(Roster, ContestantsFromTheContestFolder)
     ASSERT_TRUE(write_file(dir / "mixed.py", "x"));
     ASSERT_TRUE(write_file(dir / "solo.pas", "x"));
     ASSERT_TRUE(write_file(dir / "blank.c", ""));
+    // the largest source grade takes, and one byte more (holes: nothing is written)
+    for (auto [name, size] : {std::pair{"edge.c", 64l << 20}, std::pair{"huge.c", (64l << 20) + 1}})
+        ASSERT_TRUE(write_file(dir / name, "x") && ::truncate((dir / name).c_str(), size) == 0) << name;
     ASSERT_TRUE(write_file(dir / "README.txt", "x"));
     ASSERT_TRUE(write_file(dir / ".hidden.c", "x"));
     ASSERT_TRUE(write_file(dir / ".git/x.c", "x"));
@@ -427,8 +433,10 @@ TEST(Roster, ContestantsFromTheContestFolder)
         {"ana", dir / "ana/sol.cpp", ""},
         {"blank", "", "empty source: blank.c"},
         {"deep", "", "no source at the top of the folder (found src/main.c)"},
+        {"edge", dir / "edge.c", ""},
         {"empty", "", "no source"},
         {"hank", "", "unsupported language: hank.java (known: .c .cpp .cc .cxx .pas .py)"},
+        {"huge", "", "source larger than 64 MiB: huge.c"},
         {"java", "", "unsupported language: Main.java (known: .c .cpp .cc .cxx .pas .py)"},
         {"mixed", "", "several sources: mixed.py, mixed/sol.c"},
         {"notes", "", "no source"},

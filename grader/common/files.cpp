@@ -18,19 +18,23 @@
 bool read_whole(const std::string& path, std::string& bytes, std::size_t most)
 {
     owned_fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    int fd = file.get();
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    return file.valid() && read_open(file.get(), bytes, most);
+}
+
+bool read_open(int fd, std::string& bytes, std::size_t most)
+{
     bytes.clear();
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     char block[65536];
-    for (ssize_t got; bytes.size() <= most && (got = ::read(fd, block, sizeof block)) > 0;)
-        bytes.append(block, static_cast<std::size_t>(got));
+    ssize_t got = 0;
+    while (bytes.size() <= most && ((got = ::read(fd, block, sizeof block)) > 0 || (got < 0 && errno == EINTR)))
+        if (got > 0)
+            bytes.append(block, static_cast<std::size_t>(got));
     if (bytes.size() > most + 1)
         bytes.resize(most + 1);
-    return true;
+    return got >= 0;
 }
 
 bool write_whole(const std::string& path, const std::string& bytes, mode_t mode, long owner)

@@ -9,6 +9,9 @@
 // contestant may leave either); at most most bytes and one more, so that the
 // caller sees a larger file.
 bool read_whole(const std::string& path, std::string& bytes, std::size_t most = 1 << 20);
+// The same from fd, opened so by the caller: false unless a regular file read to
+// its end or past most.
+bool read_open(int fd, std::string& bytes, std::size_t most);
 
 // Writes a file, never through a link; owner (a user and group id) takes it unless -1.
 bool write_whole(const std::string& path, const std::string& bytes, mode_t mode = 0644, long owner = -1);

@@ -7,6 +7,7 @@
 #include "grader/common/text.h"
 #include "grader/contest/ownership.h"
 #include "grader/contest/status.h"
+#include "grader/grading/compile.h"     // source_most
 #include "grader/grading/digests.h"
 #include "grader/publish/graded_under.h"
 #include "grader/verdict/verdicts.h"
@@ -38,9 +39,14 @@ const char* grading_steps(void* arg)
     return nullptr;
 }
 
-// A private copy of the contestant's source, read only if it is still the file the
-// roster found: no link on the way, the same file.
-bool copy_as_found(const contestant& who, const std::string& to)
+// What became of the private copy of a contestant's source.
+enum class source_copy { made, not_as_found, too_large, not_written };
+
+// A private copy of the contestant's source at to, read only if it is still the
+// file the roster found (no link on the way, the same file) and no larger than
+// grade takes: nothing of it lands where the gradings work otherwise. A copy
+// that cannot be written whole leaves nothing behind it.
+source_copy copy_as_found(const contestant& who, const std::string& to)
 {
     std::size_t slash = who.source.rfind('/');
     owned_fd folder(::open(who.source.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -48,16 +54,29 @@ bool copy_as_found(const contestant& who, const std::string& to)
     owned_fd file(dir < 0 ? -1 : ::openat(dir, who.source.c_str() + slash + 1, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     int fd = file.get();
     struct stat st;
-    bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == who.device &&
-                st.st_ino == who.inode;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != who.device || st.st_ino != who.inode)
+        return source_copy::not_as_found;
     std::string bytes;
-    if (same)
-        bytes = read_all(fd);
+    if (static_cast<std::uint64_t>(st.st_size) > source_most)
+        return source_copy::too_large;
+    if (!read_open(fd, bytes, source_most))
+        return source_copy::not_written;
+    // grown since it was looked at
+    if (bytes.size() > source_most)
+        return source_copy::too_large;
     file.reset();
     folder.reset();
-    if (!same)
-        return false;
-    return ::mkdir(to.substr(0, to.rfind('/')).c_str(), 0700) == 0 && write_whole(to, bytes, 0600);
+    std::string in = to.substr(0, to.rfind('/'));
+    if (::mkdir(in.c_str(), 0700) != 0)
+        return source_copy::not_written;
+    if (!write_whole(to, bytes, 0600)) {
+        int why = errno;
+        ::unlink(to.c_str());
+        ::rmdir(in.c_str());
+        errno = why;
+        return source_copy::not_written;
+    }
+    return source_copy::made;
 }
 
 // The folder grading j writes in, made new; a partly graded folder from before is
@@ -209,11 +228,18 @@ bool launch(contest& c, std::size_t who, std::string& why)
     const contestant& entrant = c.roster[who];
     std::string source = c.scratch + "/" + std::to_string(who) + ".source" +
                          entrant.source.substr(entrant.source.rfind('/'));
-    if (!copy_as_found(entrant, source)) {
-        // swapped for a link (or another file) since the roster was read
+    source_copy copied = copy_as_found(entrant, source);
+    if (copied == source_copy::not_written) {
+        why = system_error("cannot copy " + entrant.shown + " to " + c.scratch);
+        return false;
+    }
+    if (copied != source_copy::made) {
+        // swapped for a link (or another file), or grown past grade's limit, since
+        // the roster was read
         standing& s = c.standings[who];
         s.kind = standing_kind::problem;
-        s.note = "a link: not graded";
+        s.note = copied == source_copy::not_as_found ? std::string(linked_source.en)
+                                                     : std::string(large_source.en) + entrant.shown;
         s.total = 0;
         tell(c, who);
         return true;

@@ -1,5 +1,6 @@
 #include "grader/contest/temp.h"
 
+#include "grader/grading/compile.h"     // source_most, compile_output
 #include "grader/grading/locate.h"
 
 #include <cstdlib>
@@ -11,12 +12,16 @@
 namespace {
 
 // What one grading keeps there at most: its compiler's files (its memory limit
-// bounds them, as the pages are counted to it), each test's output kept after the
-// test (one more than --fsize), and its source copy, program and grade's captured
-// output within the slack. A source that makes its compiler write without end
-// meets its own limit, never the machine's memory.
+// bounds them, as the pages are counted to it); beside them, written by grade, two
+// copies of its source (the contest's and the build folder's) and the program's
+// copy that the tests run; each test's output kept after the test (one more than
+// --fsize); its inputs, folders and grade's captured output within the slack. A
+// source that makes its compiler write without end meets its own limit, never the
+// machine's memory nor another grading's room.
 constexpr int most_tests = 10;
-constexpr double slack_mib = 64;
+constexpr double mib = 1 << 20;
+constexpr double copies_mib = (2 * static_cast<double>(source_most) + static_cast<double>(compile_output)) / mib;
+constexpr double slack_mib = 16;
 constexpr std::size_t inodes_a_grading = 4096;
 
 } // namespace
@@ -32,8 +37,8 @@ bool open_contest_temp(contest_temp& t, std::size_t jobs, const options& single)
     std::string dir = temp_root() + "/duodigit-contest-XXXXXX";
     if (::mkdtemp(dir.data()) == nullptr)
         return false;
-    double mib = single.compile_mem_mib + most_tests * (single.fsize_mib + 1) + slack_mib;
-    std::string size = "mode=0711,size=" + std::to_string(static_cast<unsigned long long>(mib * static_cast<double>(jobs))) +
+    double each = single.compile_mem_mib + copies_mib + most_tests * (single.fsize_mib + 1) + slack_mib;
+    std::string size = "mode=0711,size=" + std::to_string(static_cast<unsigned long long>(each * static_cast<double>(jobs))) +
                        "m,nr_inodes=" + std::to_string(inodes_a_grading * jobs);
     // 0711 as a work folder is: the contestant's user passes through to its own
     if (::mount("grade-temp", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) {

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::size_t source_most = 64u << 20;     // a source larger than this is no submission
 constexpr std::size_t message_most = 64u << 10;    // of what the compiler says
 constexpr std::size_t summary_most = 200;          // of its line in each test's message
 
@@ -73,7 +72,7 @@ bool load_source(const std::string& path, const language* lang, std::string& byt
                                     path + ")"
         : !S_ISREG(st.st_mode) ? path + " is not a regular file"
         : st.st_size == 0 ? path + " is empty"
-        : static_cast<std::size_t>(st.st_size) > source_most ? path + " is larger than 64 MiB"
+        : static_cast<std::size_t>(st.st_size) > source_most ? path + " is larger than " + std::to_string(source_most >> 20) + " MiB"
         : "";
     bytes.clear();
     char block[65536];

@@ -5,7 +5,14 @@
 #include "grader/grading/languages.h"
 #include "grader/grading/sandbox.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+// A source larger than this is no submission: it is not read, copied nor compiled.
+constexpr std::size_t source_most = 64u << 20;
+// What the compiler may write in one file (its object, the program).
+constexpr std::uint64_t compile_output = 64ull << 20;
 
 // The source and its language, checked before anything is started; false, with a
 // one-line why, for bad input (the caller's exit code 2).

@@ -42,7 +42,6 @@ namespace {
 constexpr std::uint64_t work_inodes = 1024;
 
 constexpr std::int64_t compile_wall_ms = 20000;             // at least; twice its CPU limit if more
-constexpr std::uint64_t compile_output = 64ull << 20;
 // The compiler's own, whatever --pids allows the tests: a judge's one process per
 // test must not make every compilation fail.
 constexpr std::int64_t compile_pids = 64;

@@ -2,6 +2,7 @@
 
 #include "grader/common/files.h"
 #include "grader/grading/appeal_files.h"
+#include "grader/grading/compile.h"     // source_most
 #include "grader/publish/page.h"
 #include "grader/verdict/phrases.h"
 
@@ -15,7 +16,6 @@ namespace {
 constexpr std::size_t values_shown = 12;      // rows of a comparison, at least the expected answer's
 constexpr std::size_t value_bytes = 40;       // of one value: a longer one is cut
 constexpr std::size_t source_lines = 3000;    // of the source on the sheet; all of it is in its file
-constexpr std::size_t source_most = 64u << 20;
 
 struct appeal_words {
     const char* heading;

@@ -1,5 +1,6 @@
 #include "grader/publish/roster.h"
 
+#include "grader/grading/compile.h"     // source_most
 #include "grader/grading/languages.h"
 
 #include <algorithm>
@@ -80,6 +81,8 @@ bool usable_name(const std::string& name)
 }
 
 namespace {
+
+static_assert(source_most == 64u << 20, "large_source says the limit in words");
 
 constexpr int deepest = 4;          // folders below a contestant's searched for a misplaced source
 constexpr std::size_t named_most = 3;   // of the files a problem names
@@ -200,8 +203,8 @@ contestant contestant_of(const std::string& name, const std::vector<std::string>
         const struct stat& st = e.found_as[c.source];
         c.device = st.st_dev;
         c.inode = st.st_ino;
-        if (st.st_size == 0) {
-            c.problem = std::string(empty_source.en) + files[0];
+        if (st.st_size == 0 || static_cast<std::uint64_t>(st.st_size) > source_most) {
+            c.problem = std::string(st.st_size == 0 ? empty_source.en : large_source.en) + files[0];
             c.source.clear();
         }
     }
@@ -238,7 +241,7 @@ std::string problem_in_romanian(const std::string& problem)
     std::string text = problem;
     // the longer first: "no source" begins "no source at the top"
     for (const words::phrase& w :
-         {not_at_top, several_sources, empty_source, unsupported_language, no_source, linked_source})
+         {not_at_top, several_sources, empty_source, large_source, unsupported_language, no_source, linked_source})
         if (text.starts_with(w.en)) {
             text.replace(0, std::strlen(w.en), w.ro);
             break;

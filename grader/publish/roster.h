@@ -15,6 +15,8 @@ constexpr words::phrase not_at_top{"no source at the top of the folder (found ",
                                    "nicio sursă în dosarul de sus (găsită "};
 constexpr words::phrase several_sources{"several sources: ", "mai multe surse: "};
 constexpr words::phrase empty_source{"empty source: ", "sursă goală: "};
+// source_most (grading/compile.h), which grade would refuse: no copy of it is made
+constexpr words::phrase large_source{"source larger than 64 MiB: ", "sursă mai mare de 64 MiB: "};
 constexpr words::phrase unsupported_language{"unsupported language: ", "limbaj neacceptat: "};
 constexpr words::phrase known_ones{" (known: ", " (cunoscute: "};
 // whatever a link points at (a root-only file, another's source) is not the contestant's to hand in

@@ -146,6 +146,8 @@ const char* status_of(const standing& s)
             return "several sources";
         if (s.note.starts_with(empty_source.en))
             return "empty source";
+        if (s.note.starts_with(large_source.en))
+            return "source too large";
         if (s.note.starts_with(linked_source.en))
             return "a link";
         return "no source";

@@ -88,7 +88,8 @@ void give_awards(std::vector<standing>& ranked, std::vector<award_level>& levels
 std::string rank_text(const standing& s);
 
 // What ranking.csv's status column says: "graded", "compilation error", "no source",
-// "several sources", "empty source", "a link", "unsupported language", "grading failure", "not graded".
+// "several sources", "empty source", "source too large", "a link", "unsupported language",
+// "grading failure", "not graded".
 const char* status_of(const standing& s);
 
 // One CSV field, RFC 4180: quoted when it holds a comma, a quote or a line end;

@@ -120,16 +120,7 @@ void measure(const serving& sv, const test_group& group, test_run& t)
 bool read_at(int at, const char* name, std::string& bytes, std::size_t most)
 {
     owned_fd file(::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    int fd = file.get();
-    struct stat st;
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char block[65536];
-    bytes.clear();
-    for (ssize_t got; ok && bytes.size() <= most && (got = ::read(fd, block, sizeof block)) > 0;)
-        bytes.append(block, static_cast<std::size_t>(got));
-    if (bytes.size() > most + 1)
-        bytes.resize(most + 1);
-    return ok;
+    return read_open(file.get(), bytes, most);
 }
 
 } // namespace

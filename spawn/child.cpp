@@ -129,6 +129,10 @@ pid_t fork_child(const child_setup& s, char* const* argv, int (*fn)(void*), void
                  const int* go_pipe, child_start& r)
 {
     owned_fd report_write;
+    if (s.too_many) {
+        r.fault = "more descriptors to give than a child takes (" + std::to_string(max_child_fds) + ")";
+        return -1;
+    }
     if (!make_pipe(report_end, report_write, O_CLOEXEC)) {
         r.fault = std::string("pipe: ") + std::strerror(errno);
         return -1;
@@ -251,6 +255,8 @@ void give_fd(child_setup& s, int from, int to)
 {
     if (s.fd_count < max_child_fds)
         s.fds[s.fd_count++] = child_fd{from, to};
+    else
+        s.too_many = true;
 }
 
 child_start start_program(const child_setup& s, char* const* argv)

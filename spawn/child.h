@@ -15,12 +15,14 @@ struct child_fd {
 };
 
 // A test's contestant takes the most: its three streams, its init's three, and what
-// reaches its groups (grader/run/own_folder.h), five at most.
+// reaches its groups (grader/run/own_folder.h), five at most. One more given fails
+// the start: a child that lacks one would go on with another in its place.
 constexpr int max_child_fds = 12;
 
 struct child_setup {
     child_fd fds[max_child_fds] = {};    // 0, 1 and 2 not named here go to /dev/null
     int fd_count = 0;
+    bool too_many = false;               // give_fd was asked for more than max_child_fds
     bool close_others = true;            // every other descriptor closed
     bool own_group = false;              // a process group of its own
     unsigned long namespaces = 0;        // CLONE_NEW* flags: the child starts in new namespaces

@@ -53,6 +53,7 @@ struct fault_case {
     bool no_pipes;
     int exec_errno;              // 0: a fault of the sandbox
     const char* fault_holds;     // with the verdict "grading failure"
+    int fds_given = 0;           // descriptors given besides the streams
 };
 
 const fault_case cases[] = {
@@ -62,6 +63,9 @@ const fault_case cases[] = {
     {"a folder that is not there, after steps", "/bin/true", "/nonexistent/folder", no_step, false, 0, "chdir"},
     {"a step of the caller's", "/bin/true", nullptr, failing_step, false, 0, "setuid"},
     {"no pipe to report the start on", "/bin/true", nullptr, no_step, true, 0, "pipe"},
+    // the last one given would be missing, and another found at its number
+    {"one descriptor more than a child takes", "/bin/true", nullptr, no_step, false, 0, "more descriptors",
+     max_child_fds + 1},
 };
 
 TEST(SandboxFault, EverySetUpStepThatFailsIsAGradingFailureWithItsReason)
@@ -73,6 +77,8 @@ TEST(SandboxFault, EverySetUpStepThatFailsIsAGradingFailureWithItsReason)
         child_setup setup;
         setup.dir = c.dir;
         setup.prepare = c.prepare;
+        for (int i = 0; i < c.fds_given; ++i)
+            give_fd(setup, 2, 3 + i);
         child_start started;
         {
             std::unique_ptr<descriptors_used_up> used = c.no_pipes ? std::make_unique<descriptors_used_up>() : nullptr;

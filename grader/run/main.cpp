@@ -84,7 +84,10 @@ int main(int argc, char** argv)
         if (!sv.setup.own_program.empty() &&
             !take_program(sv.setup.own_program, folder + "/" + own_program_folder, program, why))
             sv.fault = build.fault = why;
-        if (!leave_own_folder(folder, why)) {
+        std::vector<std::string> groups;
+        for (run_setup* s : {&sv.setup, &build.setup})
+            groups.insert(groups.end(), {s->memory_group, s->pids_group, s->cpu_group, s->cpuset_group});
+        if (!leave_own_folder(folder, groups, why)) {
             record_fault(sv.fault, why);
             record_fault(build.fault, why);
         }

@@ -25,7 +25,7 @@ bool under(const std::string& path, const std::string& folder)
 
 } // namespace
 
-bool leave_own_folder(const std::string& folder, std::string& why)
+bool leave_own_folder(const std::string& folder, const std::vector<std::string>& given, std::string& why)
 {
     char self[4096];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -46,7 +46,11 @@ bool leave_own_folder(const std::string& folder, std::string& why)
             return false;
         }
         held.emplace_back(at, high);
-        held_numbers.push_back(high);
+        for (const std::string& path : given)
+            if (path == at || under(path, at)) {
+                held_numbers.push_back(high);
+                break;
+            }
     }
     if (::umount2(folder.c_str(), MNT_DETACH) != 0) {
         why = "cannot take " + folder + " out of sight: " + std::strerror(errno);

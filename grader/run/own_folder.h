@@ -10,13 +10,14 @@
 #include <vector>
 
 // Holds every mount below folder but grade-run's program, then unmounts folder;
-// false, with why, when it cannot.
-bool leave_own_folder(const std::string& folder, std::string& why);
+// false, with why, when it cannot. A child is given those that lead to one of
+// given (the groups it joins) alone.
+bool leave_own_folder(const std::string& folder, const std::vector<std::string>& given, std::string& why);
 
 // path as it may be reached once the folder is gone: unchanged unless it lies in a
 // mount held.
 std::string reached(const std::string& path);
 
-// The descriptors held: a child keeps them (at the same numbers) while it joins its
+// The descriptors given: a child keeps them (at the same numbers) while it joins its
 // groups, and closes them before exec.
 const std::vector<int>& held_fds();

@@ -77,6 +77,10 @@ struct run_setup {
     // grade-run shows a copy of its own there instead (grader/run/own_program.h),
     // so that no test's mount table names where grade's lies; "": as it is.
     std::string own_program;
+    // In a sandbox of ours, where grade's build folder lies out of the build's sight:
+    // the run's folder is a tmpfs's, its files copied in from there before the run
+    // and back after (grader/run/carried.h); "": the run's folder is grade's.
+    std::string carried;
 
     // Field by field: what crossed between grade and grade-run is what was sent.
     bool operator==(const run_setup&) const = default;
@@ -136,6 +140,8 @@ inline std::vector<std::string> run_words(const limits& l, const run_setup& s)
         w.push_back("unmount=" + path);
     if (!s.own_program.empty())
         w.push_back("own_program=" + s.own_program);
+    if (!s.carried.empty())
+        w.push_back("carried=" + s.carried);
     return w;
 }
 
@@ -175,6 +181,7 @@ inline int parse_run_words(int argc, char** argv, limits& l, run_setup& s)
         else if (key == "unmount") s.unmount.push_back(v);
         else if (key == "tmpdir") s.tmpdir = v;
         else if (key == "own_program") s.own_program = v;
+        else if (key == "carried") s.carried = v;
         else return -1;
     }
     return -1;

@@ -140,6 +140,7 @@ bool compile(const language& lang, const std::string& source, sandbox& like, boo
         config.setup.scratch.clear();
         config.setup.runs = 1;
         config.setup.tmpdir = tmpdir;
+        config.carry = config.iso == isolation::bubblewrap;
         config.binds = lang.binds;
         config.run_prefix = command;
         reported = run_in_sandbox(box, "build", m, why);

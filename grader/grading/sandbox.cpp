@@ -96,6 +96,7 @@ bool start_sandbox(sandbox& box, std::string& why)
         built.tmpdir = box.config.build.tmpdir;
         built.own_program.clear();
         if (box.config.iso == isolation::bubblewrap) {
+            built.carried = inside_carried;
             built.unmount = {inside_build};
             built.unmount.insert(built.unmount.end(), box.config.binds.begin(), box.config.binds.end());
         }

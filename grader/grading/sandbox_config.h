@@ -33,6 +33,7 @@ struct sandbox_config {
     std::vector<std::string> run_prefix;    // words before it (an interpreter, or the compiler's command), from /usr
     std::vector<std::string> binds;     // host files shown read-only at the same path (a compiler's)
     sandbox_build build;                // a build first, where wanted
+    bool carry = false;                 // a build's own sandbox: its folder (base) carried, as a build's first is
     std::vector<std::string> jury;      // paths the sandbox must not show (jury.h): masked, and checked
     limits lim{};
     run_setup setup{};                  // as grade sees it; start_sandbox makes the sandbox's view

@@ -21,7 +21,20 @@ const std::string inside_supervisor = "/grade/supervisor", inside_groups = insid
 } // namespace
 
 // A build's folder, where a run's work folder is when it is a plain folder.
-const std::string inside_runner = inside_supervisor + "/run", inside_build = "/grade/work";
+const std::string inside_runner = inside_supervisor + "/run", inside_build = "/grade/work",
+                  inside_carried = inside_supervisor + "/build";
+
+namespace {
+
+// grade's build folder bound out of the build's sight, and a tmpfs in its place: a
+// bind would name the folder's host path in the build's mount table. Its pages
+// count in the compiler's memory, as the folder's writes did.
+std::vector<std::string> carried_words(const std::string& base, std::uint64_t bytes)
+{
+    return {"--bind", base, inside_carried, "--size", std::to_string(bytes), "--perms", "0755", "--tmpfs", inside_build};
+}
+
+} // namespace
 
 std::string inside_work(const run_setup& setup)
 {
@@ -75,9 +88,16 @@ std::vector<std::string> sandbox_words(const sandbox_config& config, run_setup& 
         wired.own_program = inside_program;
     }
     // grade-run's alone: no test's world shows it (grader/run/world.h)
-    words.insert(words.end(), {"--bind", config.base, inside_work(wired)});
-    if (config.build.wanted)
-        words.insert(words.end(), {"--bind", config.build.base, inside_build});
+    std::vector<std::string> work = {"--bind", config.base, inside_work(wired)};
+    if (config.carry) {
+        work = carried_words(config.base, config.lim.mem_bytes);
+        wired.carried = inside_carried;
+    }
+    words.insert(words.end(), work.begin(), work.end());
+    if (config.build.wanted) {
+        std::vector<std::string> build = carried_words(config.build.base, config.build.lim.mem_bytes);
+        words.insert(words.end(), build.begin(), build.end());
+    }
     words.insert(words.end(), {"--perms", "0755", "--dir", inside_scratch});
     if (wired.disk != work_disk::folder)
         wired.scratch = inside_scratch;

@@ -12,6 +12,10 @@
 // tests has their work folders on a disk of their own (grade's caller sees to it).
 extern const std::string inside_runner, inside_build;
 
+// Where grade's build folder lies inside, out of the build's sight: the build's own
+// is a tmpfs, its files carried in and back by grade-run (run_setup::carried).
+extern const std::string inside_carried;
+
 // The folder of the tests' work folders inside, by the kind of their disk.
 std::string inside_work(const run_setup& setup);
 

@@ -1,5 +1,6 @@
 #include "grader/run/serve.h"
 
+#include "grader/run/carried.h"
 #include "grader/run/own_folder.h"
 #include "grader/run/own_program.h"
 
@@ -61,6 +62,14 @@ bool next_command(std::string& pending, std::string& line)
 run_report run_test(const serving& sv, int number, test_place& place, test_place& next, net_maker& nets,
                     const std::string& dir, const std::string& key)
 {
+    std::string why;
+    bool carried = !sv.setup.carried.empty();
+    if (carried && !carry_in(sv.setup.carried, dir, sv.setup.uid, why)) {
+        run_report r;
+        r.key = key;
+        record_fault(r.fault, why);
+        return r;
+    }
     test_run t = start_run(sv, place, dir, key);
     if (t.started.pid <= 0)
         return finish_run(sv, place, t);
@@ -69,7 +78,10 @@ run_report run_test(const serving& sv, int number, test_place& place, test_place
         prepare_place(sv, number + 1, next, true, nets);
         supervise(sv, place.group, t, until_the_end);
     }
-    return finish_run(sv, place, t);
+    run_report r = finish_run(sv, place, t);
+    if (carried && r.fault.empty() && !carry_back(sv.setup.carried, dir, why))
+        record_fault(r.fault, why);
+    return r;
 }
 
 } // namespace

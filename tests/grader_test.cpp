@@ -917,6 +917,45 @@ TEST(GradeSource, OneProcessPerTestStillBuilds)
     EXPECT_EQ(g.total, 100) << g.run.out;
 }
 
+// The compiler's mount table, read while it runs, names no folder of ours on the
+// host: not its build folder nor the work folders (both under TMPDIR), nor the build
+// tree where grade-run lies.
+TEST(GradeSource, TheCompilersMountTableNamesNoFolderOfOurs)
+{
+    temp_dir dir, capture;
+    run_options o = grade_options(dir, {"--compile-cpu", "600", sources + "/slow_build.cpp"}, false);
+    int pid = start_in(dir.path, grade, o, capture.path);
+    auto parent = [](const std::string& p) {
+        std::string stat = read_file("/proc/" + p + "/stat");
+        std::size_t end = stat.rfind(')');
+        std::istringstream fields(end == std::string::npos ? "" : stat.substr(end + 2));
+        std::string state, ppid;
+        fields >> state >> ppid;
+        return ppid;
+    };
+    std::string table;
+    for (int round = 0; round < 3000 && table.empty(); ++round) {
+        ::usleep(10000);
+        for (const std::string& p : folder_entries("/proc")) {
+            if (p.find_first_not_of("0123456789") != std::string::npos ||
+                read_file("/proc/" + p + "/comm") != "cc1plus\n")
+                continue;
+            std::string up = p;
+            for (int depth = 0; depth < 20 && !up.empty() && up != "0" && up != std::to_string(pid); ++depth)
+                up = parent(up);
+            if (up == std::to_string(pid))
+                table = read_file("/proc/" + p + "/mountinfo");
+        }
+    }
+    ::kill(pid, SIGTERM);
+    wait_run(pid, dir.path, capture.path, o);
+    if (table.empty())
+        GTEST_SKIP() << "the compiler's mount table could not be read while it ran";
+    EXPECT_NE(table.find(" /grade/work "), std::string::npos) << table;
+    for (const std::string& ours : {dir.path, build, std::string(SOURCES_DIR)})
+        EXPECT_EQ(table.find(ours), std::string::npos) << ours << " in\n" << table;
+}
+
 TEST(GradeSource, BadInputIsOneLineAndExitCode2)
 {
     temp_dir dir;

@@ -1,5 +1,7 @@
 #include "grader/run/seccomp_filter.h"
 
+#include "grader/run/bpf_program.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -34,95 +36,75 @@ sock_filter load(std::uint32_t offset)
     return BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset);
 }
 
-// A BPF program under assembly: jumps to a refusal (a return at the end, one per
-// errno), to allowing and to a call's own rules are unconditional, so that their
-// distance may be any; they are resolved once the program is whole.
-struct program {
-    enum class to : std::uint8_t { refusal, allowing, rules, notify };
-    struct far_jump {
-        std::size_t at;
-        to where;
-        std::uint32_t which;     // the errno, or the call whose rules
-    };
-    std::vector<sock_filter> code;
-    std::vector<far_jump> jumps;
-    std::map<std::uint32_t, std::size_t> rules_at;     // call -> where its rules begin
+// Where each part of the filter goes: a return per errno, the wait for the
+// listener, and a call's own rules, labels of one program.
+struct targets {
+    bpf_program& p;
+    std::map<std::uint32_t, int> refusals;     // errno -> its return
+    int notify = -1;
 
-    void add(sock_filter s) { code.push_back(s); }
-    void jump(to where, std::uint32_t which = 0)
+    int refusal(std::uint32_t error)
     {
-        jumps.push_back({code.size(), where, which});
-        add(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+        auto [it, made] = refusals.try_emplace(error, 0);
+        if (made)
+            it->second = p.label();
+        return it->second;
     }
-    void finish()
+    int wait()
     {
-        std::size_t allow_at = code.size();
-        add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-        std::size_t notify_at = code.size();
-        add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
-        std::map<std::uint32_t, std::size_t> returns;
-        for (const far_jump& j : jumps)
-            if (j.where == to::refusal && returns.count(j.which) == 0) {
-                returns[j.which] = code.size();
-                add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (j.which & SECCOMP_RET_DATA)));
-            }
-        for (const far_jump& j : jumps) {
-            std::size_t target = j.where == to::allowing ? allow_at
-                               : j.where == to::notify ? notify_at
-                               : j.where == to::refusal ? returns[j.which] : rules_at[j.which];
-            code[j.at].k = static_cast<std::uint32_t>(target - j.at - 1);
-        }
+        if (notify < 0)
+            notify = p.label();
+        return notify;
     }
 };
 
 // One rule of a call: falls through to the call's next rule unless it refuses.
-void assemble(program& p, const filter_rule& r)
+void assemble(bpf_program& p, targets& to, const filter_rule& r)
 {
-    auto small = [](std::size_t n) { return static_cast<std::uint8_t>(n); };
-    std::size_t n = r.values.size();
+    constexpr int next = bpf_program::next;
     if (r.test == rule_test::always || r.test == rule_test::notify) {
-        p.jump(r.test == rule_test::notify ? program::to::notify : program::to::refusal, r.error);
+        p.jump(r.test == rule_test::notify ? to.wait() : to.refusal(r.error));
+        return;
+    }
+    int refused = to.refusal(r.error);
+    if (r.test == rule_test::arg_is_not && r.values.empty()) {
+        p.jump(refused);
         return;
     }
     p.add(load(static_cast<std::uint32_t>(offsetof(struct seccomp_data, args) + 8 * r.arg)));
     if (r.test == rule_test::arg_is) {
-        // a match jumps to the refusal; none, past it
-        for (std::size_t i = 0; i < n; ++i)
-            p.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.values[i], small(n - i), 0));
-        p.add(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 1));
+        for (std::uint32_t v : r.values)
+            p.jump_if(BPF_JEQ, v, refused, next);
     } else if (r.test == rule_test::arg_is_not) {
-        // a match jumps past the refusal; none, to it
-        for (std::size_t i = 0; i < n; ++i)
-            p.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, r.values[i], small(n - i + 1), 0));
-        p.add(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 0));
+        // any of the values passes on to the next rule; none, to the refusal
+        int passed = p.label();
+        for (std::size_t i = 0; i < r.values.size(); ++i)
+            p.jump_if(BPF_JEQ, r.values[i], passed, i + 1 < r.values.size() ? next : refused);
+        p.bind(passed);
     } else {
-        p.add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, r.values.empty() ? 0 : r.values[0], 1, 0));
-        p.add(BPF_STMT(BPF_JMP | BPF_JA | BPF_K, 1));
+        p.jump_if(BPF_JSET, r.values.empty() ? 0 : r.values[0], refused, next);
     }
-    p.jump(program::to::refusal, r.error);
 }
 
 // Finds the call (in the accumulator) among calls[from, to) by halves, and jumps to
-// its rules; any other call is allowed. The kernel works out, when the filter is
+// where it goes; any other call is allowed. The kernel works out, when the filter is
 // installed, which calls are always allowed, by running it for every call: a
 // search by halves keeps that short.
-void dispatch(program& p, const std::vector<std::uint32_t>& calls, std::size_t from, std::size_t to)
+void dispatch(bpf_program& p, const std::vector<std::uint32_t>& calls, const std::map<std::uint32_t, int>& where,
+              std::size_t from, std::size_t to)
 {
     if (to - from <= 3) {
-        for (std::size_t i = from; i < to; ++i) {
-            p.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], 0, 1));
-            p.jump(program::to::rules, calls[i]);
-        }
-        p.jump(program::to::allowing);
+        for (std::size_t i = from; i < to; ++i)
+            p.jump_if(BPF_JEQ, calls[i], where.at(calls[i]), bpf_program::next);
+        p.add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
         return;
     }
     std::size_t mid = from + (to - from) / 2;
-    std::size_t at = p.code.size();
-    p.add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, calls[mid], 0, 0));
-    dispatch(p, calls, from, mid);
-    // the lower half is at most a few dozen instructions: a short jump reaches past it
-    p.code[at].jt = static_cast<std::uint8_t>(p.code.size() - at - 1);
-    dispatch(p, calls, mid, to);
+    int upper = p.label();
+    p.jump_if(BPF_JGE, calls[mid], upper, bpf_program::next);
+    dispatch(p, calls, where, from, mid);
+    p.bind(upper);
+    dispatch(p, calls, where, mid, to);
 }
 
 } // namespace
@@ -185,34 +167,61 @@ std::vector<filter_rule> contestant_rules(pid_t supervisor, pid_t self, bool end
 std::vector<sock_filter> assemble_rules(const std::vector<filter_rule>& rules)
 {
 #if defined(__x86_64__) || defined(__aarch64__)
-    program p;
+    bpf_program p;
+    targets to{p, {}, -1};
     p.add(load(offsetof(struct seccomp_data, arch)));
-    p.add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, native_arch, 1, 0));
-    p.jump(program::to::refusal, ENOSYS);
+    p.jump_if(BPF_JEQ, native_arch, bpf_program::next, to.refusal(ENOSYS));
     p.add(load(offsetof(struct seccomp_data, nr)));
 #if defined(__x86_64__)
-    p.add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1));    // the x32 calls
-    p.jump(program::to::refusal, ENOSYS);
+    p.jump_if(BPF_JGE, 0x40000000, to.refusal(ENOSYS), bpf_program::next);    // the x32 calls
 #endif
     std::vector<std::uint32_t> calls;
     for (const filter_rule& r : rules)
         if (std::find(calls.begin(), calls.end(), r.nr) == calls.end())
             calls.push_back(r.nr);
     std::sort(calls.begin(), calls.end());
-    if (!calls.empty())
-        dispatch(p, calls, 0, calls.size());
-    // each call's rules in the table's order, then allowed
+    // A call whose one rule refuses it always (or waits) goes straight to that
+    // return; any other, to its rules.
+    std::map<std::uint32_t, int> where;
+    std::vector<std::uint32_t> with_rules;
     for (std::uint32_t nr : calls) {
-        p.rules_at[nr] = p.code.size();
+        std::vector<const filter_rule*> own;
         for (const filter_rule& r : rules)
             if (r.nr == nr)
-                assemble(p, r);
-        p.jump(program::to::allowing);
+                own.push_back(&r);
+        if (own.size() == 1 && own[0]->test == rule_test::always)
+            where[nr] = to.refusal(own[0]->error);
+        else if (own.size() == 1 && own[0]->test == rule_test::notify)
+            where[nr] = to.wait();
+        else
+            with_rules.push_back(nr);
     }
-    p.finish();
-    if (p.code.size() > BPF_MAXINSNS)
+    for (std::uint32_t nr : with_rules)
+        where[nr] = p.label();
+    if (calls.empty())
+        p.add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    else
+        dispatch(p, calls, where, 0, calls.size());
+    // each call's rules in the table's order, then allowed
+    for (std::uint32_t nr : with_rules) {
+        p.bind(where[nr]);
+        for (const filter_rule& r : rules)
+            if (r.nr == nr)
+                assemble(p, to, r);
+        p.add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
+    if (to.notify >= 0) {
+        p.bind(to.notify);
+        p.add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    }
+    for (const auto& [error, l] : to.refusals) {
+        p.bind(l);
+        p.add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (error & SECCOMP_RET_DATA)));
+    }
+    std::vector<sock_filter> code = p.resolve();
+    if (code.size() > BPF_MAXINSNS)
         return {};
-    return p.code;
+    return code;
 #else
     (void)rules;
     return {};

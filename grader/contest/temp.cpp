@@ -11,13 +11,14 @@
 
 namespace {
 
-// What one grading keeps there at most: its compiler's files (its memory limit
-// bounds them, as the pages are counted to it); beside them, written by grade, two
-// copies of its source (the contest's and the build folder's) and the program's
-// copy that the tests run; each test's output kept after the test (one more than
-// --fsize); its inputs, folders and grade's captured output within the slack. A
-// source that makes its compiler write without end meets its own limit, never the
-// machine's memory nor another grading's room.
+// What one grading keeps there at most: what its compiler made, carried back from
+// the build's own tmpfs (no more than its memory limit let it write there, as the
+// pages are counted to it); beside it two copies of its source (the contest's and
+// the build folder's) and the program's copy that the tests run; each test's
+// output kept after the test (one more than --fsize); its inputs, folders and
+// grade's captured output within the slack. A source that makes its compiler write
+// without end meets its own limit, never the machine's memory nor another
+// grading's room.
 constexpr int most_tests = 10;
 constexpr double mib = 1 << 20;
 constexpr double copies_mib = (2 * static_cast<double>(source_most) + static_cast<double>(compile_output)) / mib;

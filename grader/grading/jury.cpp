@@ -4,6 +4,7 @@
 #include "grader/grading/shown.h"
 
 #include <algorithm>
+#include <map>
 #include <sys/stat.h>
 #include <utility>
 
@@ -15,28 +16,48 @@ bool under(const std::string& path, const std::string& folder)
                               (folder == "/" || path[folder.size()] == '/'));
 }
 
+// Real paths, each found from its folder's where that is known already: a name
+// that is not a link lies where its folder really is. Resolved whole, a path costs
+// a look at every folder above it, and the jury's paths are many to a test.
+struct resolver {
+    std::map<std::string, std::string> known;     // path -> its real path, "" where none
+
+    std::string real(const std::string& path)
+    {
+        if (auto it = known.find(path); it != known.end())
+            return it->second;
+        std::size_t slash = path.rfind('/');
+        std::string name = slash == std::string::npos ? "" : path.substr(slash + 1);
+        auto folder = slash == std::string::npos || slash == 0 ? known.end() : known.find(path.substr(0, slash));
+        struct stat st;
+        std::string found;
+        if (folder != known.end() && !folder->second.empty() && !name.empty() && name != "." && name != ".." &&
+            ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+            found = (folder->second == "/" ? "" : folder->second) + "/" + name;
+        else
+            found = absolute(path);
+        known[path] = found;
+        if (!found.empty())
+            known.emplace(found, found);
+        return found;
+    }
+};
+
 } // namespace
 
 std::vector<std::string> jury_beyond(const std::string& tests)
 {
     std::vector<std::string> found = ours_in(bound_folders());
+    resolver paths;
+    paths.real(tests);
     for (int k : list_tests(tests)) {
-        std::string folder = tests + "/" + std::to_string(k), real = absolute(folder);
+        std::string real = paths.real(tests + "/" + std::to_string(k));
         if (real.empty())
             continue;
         found.push_back(real);
-        // a file in the real folder is where it is unless it is a link itself: the
-        // whole path resolved again costs a look at every folder above it, per file
-        for (const char* name : {"/duodigit.in", "/duodigit.ok"}) {
-            std::string file = real + name;
-            struct stat st;
-            if (::lstat(file.c_str(), &st) != 0)
-                continue;
-            if (S_ISLNK(st.st_mode))
-                file = absolute(file);
-            if (!file.empty())
+        for (const char* name : {"/duodigit.in", "/duodigit.ok"})
+            if (std::string file = paths.real(real + name); !file.empty())
                 found.push_back(file);
-        }
         // and the folder that holds it, where a link leads elsewhere: a copy of the
         // whole set, as a rule
         if (std::string holder = real.substr(0, real.rfind('/')); !holder.empty() &&
@@ -54,8 +75,9 @@ std::vector<std::string> jury_views(const std::vector<std::string>& jury, const 
         if (std::string target = absolute(folder); !target.empty())
             targets.emplace_back(folder, target);
     std::vector<std::string> views;
+    resolver paths;
     for (const std::string& path : jury) {
-        std::string real = absolute(path);
+        std::string real = paths.real(path);
         if (real.empty())
             continue;
         for (const auto& [folder, target] : targets) {

@@ -94,6 +94,11 @@ ssize_t receive_with_fd(int sock, char& byte, int& fd, int flags)
     return got;
 }
 
+// The listener's flag that wakes the other side on the waker's CPU (Linux 6.6),
+// newer than the headers here.
+constexpr unsigned long seccomp_set_flags = _IOW(SECCOMP_IOC_MAGIC, 4, __u64);
+constexpr unsigned long seccomp_sync_wake_up = 1;
+
 // The contestant's end of the socket by which its filter's listener reaches the init.
 int end_watch_sock = -1;
 
@@ -105,6 +110,12 @@ int take_end_watch(int sock)
     int listener = -1;
     receive_with_fd(sock, byte, listener, 0);
     ::close(sock);
+    // The contestant's exit_group wakes the init, and the init's answer the
+    // contestant, each on the CPU of the one that wakes it, which is about to
+    // wait: a hand-over instead of two wakes on other CPUs at every test's end. A
+    // kernel before 6.6 refuses the flag and wakes them as it would any other.
+    if (listener >= 0)
+        ::ioctl(listener, seccomp_set_flags, seccomp_sync_wake_up);
     return listener;
 }
 

@@ -21,12 +21,6 @@
 
 namespace {
 
-#if defined(__x86_64__)
-constexpr std::uint32_t native = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t native = AUDIT_ARCH_AARCH64;
-#endif
-
 // Runs the program as the kernel would on data; a jump past the end or an
 // instruction the assembler never makes fails the test.
 std::uint32_t run(const std::vector<sock_filter>& prog, const seccomp_data& data)
@@ -58,7 +52,7 @@ std::uint32_t run(const std::vector<sock_filter>& prog, const seccomp_data& data
 std::uint32_t decide(const std::vector<filter_rule>& rules, const seccomp_data& data)
 {
     auto refuse = [](std::uint32_t e) { return SECCOMP_RET_ERRNO | e; };
-    if (data.arch != native)
+    if (data.arch != native_arch)
         return refuse(ENOSYS);
 #if defined(__x86_64__)
     if (static_cast<std::uint32_t>(data.nr) >= 0x40000000)
@@ -98,7 +92,7 @@ void expect_as_the_table(const std::vector<filter_rule>& rules)
     for (std::uint32_t nr = 0; nr <= top + 20; ++nr)
         calls.push_back(static_cast<int>(nr));
     calls.push_back(0x40000000 + 1);
-    for (std::uint32_t arch : {native, static_cast<std::uint32_t>(AUDIT_ARCH_I386)})
+    for (std::uint32_t arch : {native_arch, static_cast<std::uint32_t>(AUDIT_ARCH_I386)})
         for (int nr : calls)
             for (const auto& [arg, value] : tried) {
                 seccomp_data data = {};

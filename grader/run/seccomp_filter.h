@@ -10,8 +10,16 @@
 // needs them, and the rules name the native calls only.
 #pragma once
 #include <cstdint>
+#include <linux/audit.h>
 #include <sys/types.h>
 #include <vector>
+
+// The architecture the rules name the calls of.
+#if defined(__x86_64__)
+constexpr std::uint32_t native_arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t native_arch = AUDIT_ARCH_AARCH64;
+#endif
 
 enum class rule_test : std::uint8_t {
     always,         // the call is refused

@@ -101,7 +101,8 @@ int main(int argc, char** argv)
         build.env = run_env(build.setup);
         if (!serve(build, pending, 1))
             return 0;
-        sv.fault = unmount_all(build.setup.unmount);
+        // a fault found before the build stays the first
+        record_fault(sv.fault, unmount_all(build.setup.unmount));
     }
     serve(sv, pending, -1, sv.setup.own_program.empty() ? nullptr : &program);
     return 0;
